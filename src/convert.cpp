@@ -1,0 +1,169 @@
+#include "convert.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "fixed_format.h"
+
+namespace {
+
+constexpr std::size_t value_bytes = 8;
+constexpr std::size_t first_capacity = std::size_t{1} << 16;
+constexpr std::size_t output_buffer_bytes = std::size_t{1} << 18;
+// Room that must be free in the output buffer before the leading columns of a
+// row (three numbers and their separators) or one appended value are written.
+constexpr std::size_t row_margin = 3 * (fixed_max_chars + 1) + 1;
+
+struct free_deleter {
+    void operator()(void* p) const { std::free(p); }
+};
+using byte_buffer = std::unique_ptr<unsigned char, free_deleter>;
+
+void report_no_memory(std::size_t bytes)
+{
+    std::printf("... no memory (%zu bytes)\n", bytes);
+    std::puts("EXIT\n");
+}
+
+// The data bytes read so far. Growing by doubling keeps the work linear; with
+// glibc, blocks this large grow by remapping, without a copy.
+struct data_bytes {
+    byte_buffer block;
+    std::size_t size = 0;
+    std::size_t capacity = 0;
+};
+
+enum class read_result { complete, no_memory, read_error };
+
+// Reads `data` to its end. On a read error, errno still holds its cause.
+read_result read_all(std::FILE* data, data_bytes& bytes)
+{
+    for (;;) {
+        if (bytes.size == bytes.capacity) {
+            std::size_t capacity = bytes.capacity == 0 ? first_capacity : 2 * bytes.capacity;
+            void* grown = std::realloc(bytes.block.get(), capacity);
+            if (grown == nullptr) {
+                report_no_memory(capacity);
+                return read_result::no_memory;
+            }
+            bytes.block.release();
+            bytes.block.reset(static_cast<unsigned char*>(grown));
+            bytes.capacity = capacity;
+        }
+        std::size_t wanted = bytes.capacity - bytes.size;
+        std::size_t got = std::fread(bytes.block.get() + bytes.size, 1, wanted, data);
+        bytes.size += got;
+        if (got < wanted)
+            return std::ferror(data) ? read_result::read_error : read_result::complete;
+    }
+}
+
+double value_at(const unsigned char* bytes)
+{
+    double value;
+    std::memcpy(&value, bytes, sizeof value);
+    if (IS_BIG_ENDIAN == 1)
+        reverse8(value);
+    return value;
+}
+
+// Writes the rows of `records` complete records in point order. False when
+// there was no memory for the output buffer; then nothing is written.
+bool write_rows(const epr_parameters& params, const unsigned char* bytes, std::size_t records,
+                std::FILE* out)
+{
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[output_buffer_bytes]);
+    if (!buffer) {
+        report_no_memory(output_buffer_bytes);
+        return false;
+    }
+    char* const begin = buffer.get();
+    char* const limit = begin + output_buffer_bytes - row_margin;
+    char* p = begin;
+    auto make_room = [&] {
+        if (p > limit) {
+            std::fwrite(begin, 1, static_cast<std::size_t>(p - begin), out);
+            p = begin;
+        }
+    };
+
+    const std::size_t points = static_cast<std::size_t>(params.xpts);
+    const std::size_t record_bytes = points * value_bytes;
+    const double step = params.xwid / static_cast<double>(params.xpts - 1);
+    const bool with_g = params.ypts == 0;
+    for (std::size_t k = 0; k < points; ++k) {
+        make_room();
+        double x = params.xmin + static_cast<double>(k) * step;
+        p = format_fixed(p, x, 9);
+        *p++ = ',';
+        if (with_g) {
+            double g = (714.4775 * params.mwfq) / (1e9 * x);
+            p = format_fixed(p, g, 9);
+            *p++ = ',';
+        }
+        const unsigned char* value = bytes + k * value_bytes;
+        p = format_fixed(p, value_at(value), 9);
+        for (std::size_t r = 1; r < records; ++r) {
+            value += record_bytes;
+            make_room();
+            *p++ = ',';
+            p = format_fixed(p, value_at(value), 5);
+        }
+        *p++ = '\n';
+    }
+    std::fwrite(begin, 1, static_cast<std::size_t>(p - begin), out);
+    return true;
+}
+
+}  // namespace
+
+void reverse8(double& value)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    bits = ((bits & 0x00000000000000ffULL) << 56) | ((bits & 0x000000000000ff00ULL) << 40) |
+           ((bits & 0x0000000000ff0000ULL) << 24) | ((bits & 0x00000000ff000000ULL) << 8) |
+           ((bits & 0x000000ff00000000ULL) >> 8) | ((bits & 0x0000ff0000000000ULL) >> 24) |
+           ((bits & 0x00ff000000000000ULL) >> 40) | ((bits & 0xff00000000000000ULL) >> 56);
+    std::memcpy(&value, &bits, sizeof value);
+}
+
+long long convert(std::FILE* data, const epr_parameters& params, std::FILE* out)
+{
+    if (params.xpts < 1) {
+        std::printf("... invalid number of points (XPTS %d)\n", params.xpts);
+        std::puts("EXIT\n");
+        return 0;
+    }
+
+    data_bytes bytes;
+    switch (read_all(data, bytes)) {
+    case read_result::no_memory:
+        return 0;
+    case read_result::read_error: {
+        int error = errno;
+        std::puts("... read error, incomplete conversion (?).");
+        std::printf("FILE ERROR %s\n", std::strerror(error));
+        return 0;
+    }
+    case read_result::complete:
+        break;
+    }
+
+    const std::size_t values = bytes.size / value_bytes;  // a partial value is never converted
+    const std::size_t points = static_cast<std::size_t>(params.xpts);
+    const std::size_t records = values / points;
+    const std::size_t remaining = values % points;
+    if (remaining != 0) {
+        // A short read at the end of the file sets no error number: the text is
+        // whatever the process last recorded.
+        std::printf("... %zu bytes remaining, incomplete conversion (?).\n", remaining * value_bytes);
+        std::printf("FILE ERROR %s\n", std::strerror(errno));
+    }
+    if (records == 0 || !write_rows(params, bytes.block.get(), records, out))
+        return 0;
+    return static_cast<long long>(records);
+}

@@ -1,0 +1,141 @@
+#include "description.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string_view>
+
+int IS_BIG_ENDIAN = 0;
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+bool is_c_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// One line of any length, without its line feed. False at the end of the stream
+// when nothing was left to read; a read error ends the stream like its end does.
+bool read_line(std::FILE* in, std::string& line)
+{
+    line.clear();
+    int c;
+    while ((c = std::getc(in)) != EOF) {
+        if (c == '\n') {
+            // A Windows line end must not leave its carriage return on the value:
+            // "BSEQ BIG\r" would read big-endian data as little-endian.
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            return true;
+        }
+        line.push_back(static_cast<char>(c));
+    }
+    return !line.empty();
+}
+
+// A space-separated token starting at `pos` (spaces before it skipped); tabs are
+// part of tokens. Leaves `pos` just past the token.
+std::string_view next_token(std::string_view text, size_t& pos)
+{
+    while (pos < text.size() && text[pos] == ' ')
+        ++pos;
+    size_t start = pos;
+    while (pos < text.size() && text[pos] != ' ')
+        ++pos;
+    return text.substr(start, pos - start);
+}
+
+// strtol's reading of a decimal integer, saturated to the range of int.
+int to_int(std::string_view token)
+{
+    size_t i = 0;
+    while (i < token.size() && is_c_space(token[i]))
+        ++i;
+    bool negative = false;
+    if (i < token.size() && (token[i] == '+' || token[i] == '-'))
+        negative = token[i++] == '-';
+    long long magnitude = 0;
+    for (; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i) {
+        magnitude = magnitude * 10 + (token[i] - '0');
+        if (magnitude > static_cast<long long>(INT_MAX) + 1)
+            magnitude = static_cast<long long>(INT_MAX) + 1;
+    }
+    long long value = negative ? -magnitude : magnitude;
+    if (value > INT_MAX)
+        return INT_MAX;
+    return static_cast<int>(value);
+}
+
+// strtod's reading in the C locale (hexadecimal floats, inf and nan included).
+double to_real(std::string_view token)
+{
+    std::string text(token);
+    int saved = errno;  // out-of-range values set ERANGE; the reader reports nothing
+    double value = std::strtod(text.c_str(), nullptr);
+    errno = saved;
+    return value;
+}
+
+void apply_line(epr_parameters& params, std::string_view keyword, std::string_view rest)
+{
+    if (keyword == "TITL") {
+        size_t pos = 0;
+        for (std::string_view word; !(word = next_token(rest, pos)).empty();) {
+            params.title += ' ';
+            params.title += word;
+        }
+        return;
+    }
+    size_t pos = 0;
+    std::string_view value = next_token(rest, pos);
+    if (value.empty())
+        return;  // a keyword without a value leaves the field as it was
+    if (keyword == "BSEQ") {
+        params.bseq = value;
+        if (params.bseq == "BIG")
+            IS_BIG_ENDIAN = 1;
+    } else if (keyword == "XNAM") {
+        params.xnam = value;
+    } else if (keyword == "XUNI") {
+        params.xuni = value;
+    } else if (keyword == "IRNAM") {
+        params.irnam = value;
+    } else if (keyword == "IRUNI") {
+        params.iruni = value;
+    } else if (keyword == "XPTS") {
+        params.xpts = to_int(value);
+    } else if (keyword == "YPTS") {
+        params.ypts = to_int(value);
+    } else if (keyword == "XMIN") {
+        params.xmin = to_real(value);
+    } else if (keyword == "MWFQ") {
+        params.mwfq = to_real(value);
+    } else if (keyword == "XWID") {
+        params.xwid = to_real(value);
+    }
+}
+
+}  // namespace
+
+void read_epr_parameters(epr_parameters& params, std::FILE* in)
+{
+    params.ypts = 0;
+    std::string buffer;
+    while (read_line(in, buffer)) {
+        std::string_view line = std::string_view(buffer).substr(0, buffer.find('\0'));  // text ends at a zero byte
+        size_t start = 0;
+        while (start < line.size() && is_blank(line[start]))
+            ++start;
+        if (start == line.size())
+            return;  // the first line without a token ends the description
+        size_t end = start;
+        while (end < line.size() && !is_blank(line[end]))
+            ++end;
+        // Only the one space or tab that ends the keyword separates it from the
+        // value: a second tab belongs to the value.
+        std::string_view rest = end < line.size() ? line.substr(end + 1) : std::string_view();
+        apply_line(params, line.substr(start, end - start), rest);
+    }
+}

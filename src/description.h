@@ -1,0 +1,33 @@
+// The description file (.DSC) of a BES3T spectrum and the parameters read from it.
+#ifndef SPECROW_DESCRIPTION_H
+#define SPECROW_DESCRIPTION_H
+
+#include <cstdio>
+#include <string>
+
+// What the description says about one spectrum. Texts hold the value token as
+// written (quotes included); fields whose keyword is absent keep these values.
+struct epr_parameters {
+    int xpts = 0;       // XPTS: values per data record (points on the abscissa)
+    int ypts = 0;       // YPTS: points on the second axis; 0 for a one-dimensional spectrum
+    double xmin = 0.0;  // XMIN: abscissa of the first point
+    double xwid = 0.0;  // XWID: abscissa distance from the first to the last point
+    double mwfq = 0.0;  // MWFQ: microwave frequency in hertz
+    std::string bseq;   // BSEQ: byte-order word
+    std::string title;  // TITL: every word of every title line, each preceded by a space
+    std::string irnam;  // IRNAM: name of the intensity axis
+    std::string xnam;   // XNAM: name of the abscissa
+    std::string iruni;  // IRUNI: unit of the intensity
+    std::string xuni;   // XUNI: unit of the abscissa
+};
+
+// 1 once a description has declared big-endian data ("BSEQ BIG"); never reset.
+extern int IS_BIG_ENDIAN;
+
+// Reads keyword lines from `in` (from its current position) into `params` until
+// the first line that holds no token, or the end of the stream; a read error
+// counts as the end. Sets `params.ypts` to 0 first. Unknown lines are skipped;
+// the reader prints nothing, never fails and leaves errno as it found it.
+void read_epr_parameters(epr_parameters& params, std::FILE* in);
+
+#endif

@@ -1,0 +1,15 @@
+#include "names.h"
+
+void remove_suffix(std::string& name, std::string_view suffix)
+{
+    if (name.size() > suffix.size() &&
+        std::string_view(name).substr(name.size() - suffix.size()) == suffix)
+        name.resize(name.size() - suffix.size());
+}
+
+std::string base_name(std::string argument)
+{
+    remove_suffix(argument, ".DSC");
+    remove_suffix(argument, ".DTA");
+    return argument;
+}

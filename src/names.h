@@ -1,0 +1,17 @@
+// File names of a spectrum: the driver's half that the tests and fuzz targets reach.
+#ifndef SPECROW_NAMES_H
+#define SPECROW_NAMES_H
+
+#include <string>
+#include <string_view>
+
+// Cuts `suffix` off the end of `name` when `name` ends with it (byte for byte,
+// case-sensitive) and at least one byte lies before it; otherwise leaves `name`.
+void remove_suffix(std::string& name, std::string_view suffix);
+
+// The base name the command-line argument names: ".DSC" removed, then ".DTA",
+// once each. The data, description and output paths are it plus ".DTA", ".DSC"
+// and ".csv"; a directory part stays, so the output lands beside the inputs.
+std::string base_name(std::string argument);
+
+#endif

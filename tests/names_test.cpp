@@ -1,0 +1,43 @@
+#include "names.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(BaseName, RemovesOneDescriptionThenOneDataSuffix)
+{
+    struct row {
+        const char* argument;
+        const char* base;
+    };
+    const row rows[] = {
+        {"sample", "sample"},
+        {"sample.DSC", "sample"},
+        {"sample.DTA", "sample"},
+        {"sample.DTA.DSC", "sample"},         // .DSC first, then .DTA
+        {"sample.DSC.DTA", "sample.DSC"},     // .DTA is tried last, so .DSC stays
+        {"sample.DSC.DSC", "sample.DSC"},     // each suffix once
+        {"sample.dsc", "sample.dsc"},         // case-sensitive
+        {".DSC", ".DSC"},                     // equal to the suffix: nothing before it
+        {".DTA.DSC", ".DTA"},                 // the second removal meets an exact .DTA
+        {"a/.DSC", "a/"},                     // the whole argument counts, not its last component
+        {"data/run1.DSC", "data/run1"},
+        {"x.DSC", "x"},                       // one byte before the suffix is enough
+        {"DSC", "DSC"},
+        {"", ""},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(base_name(r.argument), r.base) << "argument \"" << r.argument << '"';
+}
+
+TEST(RemoveSuffix, KeepsNamesLongerThanAnyBuffer)
+{
+    std::string name(5000, 'n');
+    remove_suffix(name, ".DSC");
+    EXPECT_EQ(name.size(), 5000u);
+    name += ".DSC";
+    remove_suffix(name, ".DSC");
+    EXPECT_EQ(name, std::string(5000, 'n'));
+}
+
+}  // namespace
