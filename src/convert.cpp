@@ -10,12 +10,11 @@
 
 namespace {
 
-constexpr std::size_t value_bytes = 8;
 constexpr std::size_t first_capacity = std::size_t{1} << 16;
 constexpr std::size_t output_buffer_bytes = std::size_t{1} << 18;
 // Room that must be free in the output buffer before the leading columns of a
-// row (three numbers and their separators) or one appended value are written.
-constexpr std::size_t row_margin = 3 * (fixed_max_chars + 1) + 1;
+// row (up to four numbers with their separators) or one record's values are written.
+constexpr std::size_t row_margin = 4 * (fixed_max_chars + 1) + 1;
 
 struct free_deleter {
     void operator()(void* p) const { std::free(p); }
@@ -61,19 +60,74 @@ read_result read_all(std::FILE* data, data_bytes& bytes)
     }
 }
 
+// One value of the data file in the width the description declares, converted
+// exactly to binary64. Big-endian data have the bytes of each value reversed.
+template <typename T>
 double value_at(const unsigned char* bytes)
 {
-    double value;
-    std::memcpy(&value, bytes, sizeof value);
-    if (IS_BIG_ENDIAN == 1)
-        reverse8(value);
-    return value;
+    if constexpr (sizeof(T) == 8) {
+        double value;
+        std::memcpy(&value, bytes, sizeof value);
+        if (IS_BIG_ENDIAN == 1)
+            reverse8(value);
+        return value;
+    } else {
+        unsigned char ordered[sizeof(T)];
+        for (std::size_t i = 0; i < sizeof(T); ++i)
+            ordered[i] = bytes[IS_BIG_ENDIAN == 1 ? sizeof(T) - 1 - i : i];
+        T value;
+        std::memcpy(&value, ordered, sizeof value);
+        return static_cast<double>(value);
+    }
+}
+
+// How the data file stores a spectrum: the width of one value and how many
+// values (1 real, 2 complex) belong to one point of one record.
+struct layout {
+    double (*value_at)(const unsigned char*);
+    std::size_t value_bytes;
+    std::size_t values_per_point;
+};
+
+// The value format IRFMT declares; false for a format that is not converted.
+bool choose_format(const std::string& irfmt, layout& data)
+{
+    struct format {
+        const char* name;
+        double (*value_at)(const unsigned char*);
+        std::size_t value_bytes;
+    };
+    static const format formats[] = {
+        {"", value_at<double>, 8},       {"D", value_at<double>, 8},
+        {"F", value_at<float>, 4},       {"I", value_at<std::int32_t>, 4},
+        {"S", value_at<std::int16_t>, 2}, {"C", value_at<std::int8_t>, 1},
+    };
+    for (const format& f : formats) {
+        if (irfmt == f.name) {
+            data.value_at = f.value_at;
+            data.value_bytes = f.value_bytes;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The values per point IKKF declares; false for a kind that is not converted.
+bool choose_kind(const std::string& ikkf, layout& data)
+{
+    if (ikkf.empty() || ikkf == "REAL")
+        data.values_per_point = 1;
+    else if (ikkf == "CPLX")
+        data.values_per_point = 2;
+    else
+        return false;
+    return true;
 }
 
 // Writes the rows of `records` complete records in point order. False when
 // there was no memory for the output buffer; then nothing is written.
-bool write_rows(const epr_parameters& params, const unsigned char* bytes, std::size_t records,
-                std::FILE* out)
+bool write_rows(const epr_parameters& params, const layout& data, const unsigned char* bytes,
+                std::size_t records, std::FILE* out)
 {
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[output_buffer_bytes]);
     if (!buffer) {
@@ -91,26 +145,32 @@ bool write_rows(const epr_parameters& params, const unsigned char* bytes, std::s
     };
 
     const std::size_t points = static_cast<std::size_t>(params.xpts);
-    const std::size_t record_bytes = points * value_bytes;
+    const std::size_t parts = data.values_per_point;
+    const std::size_t point_bytes = parts * data.value_bytes;
+    const std::size_t record_bytes = points * point_bytes;
     const double step = params.xwid / static_cast<double>(params.xpts - 1);
     const bool with_g = params.ypts == 0;
     for (std::size_t k = 0; k < points; ++k) {
         make_room();
         double x = params.xmin + static_cast<double>(k) * step;
         p = format_fixed(p, x, 9);
-        *p++ = ',';
         if (with_g) {
             double g = (714.4775 * params.mwfq) / (1e9 * x);
+            *p++ = ',';
             p = format_fixed(p, g, 9);
-            *p++ = ',';
         }
-        const unsigned char* value = bytes + k * value_bytes;
-        p = format_fixed(p, value_at(value), 9);
-        for (std::size_t r = 1; r < records; ++r) {
-            value += record_bytes;
-            make_room();
+        const unsigned char* point = bytes + k * point_bytes;
+        for (std::size_t part = 0; part < parts; ++part) {
             *p++ = ',';
-            p = format_fixed(p, value_at(value), 5);
+            p = format_fixed(p, data.value_at(point + part * data.value_bytes), 9);
+        }
+        for (std::size_t r = 1; r < records; ++r) {
+            point += record_bytes;
+            make_room();
+            for (std::size_t part = 0; part < parts; ++part) {
+                *p++ = ',';
+                p = format_fixed(p, data.value_at(point + part * data.value_bytes), 5);
+            }
         }
         *p++ = '\n';
     }
@@ -138,6 +198,17 @@ long long convert(std::FILE* data, const epr_parameters& params, std::FILE* out)
         std::puts("EXIT\n");
         return 0;
     }
+    layout stored{};
+    if (!choose_format(params.irfmt, stored)) {
+        std::printf("... unsupported value format (IRFMT %s)\n", params.irfmt.c_str());
+        std::puts("EXIT\n");
+        return 0;
+    }
+    if (!choose_kind(params.ikkf, stored)) {
+        std::printf("... unsupported value kind (IKKF %s)\n", params.ikkf.c_str());
+        std::puts("EXIT\n");
+        return 0;
+    }
 
     data_bytes bytes;
     switch (read_all(data, bytes)) {
@@ -153,17 +224,18 @@ long long convert(std::FILE* data, const epr_parameters& params, std::FILE* out)
         break;
     }
 
-    const std::size_t values = bytes.size / value_bytes;  // a partial value is never converted
-    const std::size_t points = static_cast<std::size_t>(params.xpts);
-    const std::size_t records = values / points;
-    const std::size_t remaining = values % points;
+    const std::size_t values = bytes.size / stored.value_bytes;  // a partial value is never converted
+    const std::size_t record_values = static_cast<std::size_t>(params.xpts) * stored.values_per_point;
+    const std::size_t records = values / record_values;
+    const std::size_t remaining = values % record_values;
     if (remaining != 0) {
         // A short read at the end of the file sets no error number: the text is
         // whatever the process last recorded.
-        std::printf("... %zu bytes remaining, incomplete conversion (?).\n", remaining * value_bytes);
+        std::printf("... %zu bytes remaining, incomplete conversion (?).\n",
+                    remaining * stored.value_bytes);
         std::printf("FILE ERROR %s\n", std::strerror(errno));
     }
-    if (records == 0 || !write_rows(params, bytes.block.get(), records, out))
+    if (records == 0 || !write_rows(params, stored, bytes.block.get(), records, out))
         return 0;
     return static_cast<long long>(records);
 }

@@ -7,13 +7,16 @@
 #include "description.h"
 
 // Reads `data` from its current position to its end as records of `params.xpts`
-// binary64 values (byte order from IS_BIG_ENDIAN) and writes one CSV line per
-// point to `out`: abscissa, the g-value when `params.ypts` is 0, and the point's
-// value in every complete record. Returns the number of complete records, or 0
-// when there is none or the conversion failed; then `out` receives nothing.
-// Its reports (bad XPTS, no memory, incomplete record, read error) go to standard
-// output. Memory grows with the data actually read, never with what XPTS claims.
-// Write errors on `out` are left in the stream's error state for the caller.
+// points, each one value (IKKF REAL) or a real and an imaginary value (CPLX) in
+// the format IRFMT declares (binary64 by default; byte order from
+// IS_BIG_ENDIAN), and writes one CSV line per point to `out`: abscissa, the
+// g-value when `params.ypts` is 0, and the point's values in every complete
+// record. Returns the number of complete records, or 0 when there is none or the
+// conversion failed; then `out` receives nothing. Its reports (bad XPTS,
+// unsupported IRFMT or IKKF, no memory, incomplete record, read error) go to
+// standard output. Memory grows with the data actually read, never with what
+// XPTS claims. Write errors on `out` are left in the stream's error state for
+// the caller.
 long long convert(std::FILE* data, const epr_parameters& params, std::FILE* out);
 
 // Reverses the order of the 8 bytes of `value`.

@@ -104,6 +104,10 @@ void apply_line(epr_parameters& params, std::string_view keyword, std::string_vi
         params.irnam = value;
     } else if (keyword == "IRUNI") {
         params.iruni = value;
+    } else if (keyword == "IRFMT") {
+        params.irfmt = value;
+    } else if (keyword == "IKKF") {
+        params.ikkf = value;
     } else if (keyword == "XPTS") {
         params.xpts = to_int(value);
     } else if (keyword == "YPTS") {

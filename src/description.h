@@ -19,6 +19,8 @@ struct epr_parameters {
     std::string xnam;   // XNAM: name of the abscissa
     std::string iruni;  // IRUNI: unit of the intensity
     std::string xuni;   // XUNI: unit of the abscissa
+    std::string irfmt;  // IRFMT: format of one value (D, F, I, S or C); empty means D
+    std::string ikkf;   // IKKF: REAL or CPLX (a real and an imaginary value per point)
 };
 
 // 1 once a description has declared big-endian data ("BSEQ BIG"); never reset.

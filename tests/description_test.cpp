@@ -64,6 +64,8 @@ void check(const row& r)
     EXPECT_EQ(got.params.xnam, e.xnam);
     EXPECT_EQ(got.params.iruni, e.iruni);
     EXPECT_EQ(got.params.xuni, e.xuni);
+    EXPECT_EQ(got.params.irfmt, e.irfmt);
+    EXPECT_EQ(got.params.ikkf, e.ikkf);
     EXPECT_EQ(got.big_endian, r.big_endian);
 }
 
@@ -86,6 +88,8 @@ TEST(ReadEprParameters, Keywords)
         {"no line feed at the end", "XPTS 3", {.xpts = 3}, 0},
         {"keyword without value keeps the field", "XPTS 5\nXPTS\nXPTS    \nXNAM a\nXNAM \n",
          {.xpts = 5, .xnam = "a"}, 0},
+        {"value format and kind as written", "IRFMT\tD,D\nIKKF\tcplx\nIKKF\tCPLX\nIRFMT\t\n",
+         {.irfmt = "D,D", .ikkf = "CPLX"}, 0},
         {"empty description", "", {}, 0},
     };
     for (const row& r : rows)
