@@ -3,8 +3,12 @@
 
 sample: a one-dimensional X-band field sweep of 1024 points, one derivative-shaped
 line at g = 2.0023 with a little noise, stored little-endian.
+sample_2d: a two-dimensional series (YPTS 8): 8 field sweeps of 256 points each, the
+same line decaying from one sweep to the next, stored little-endian.
+sample_big_endian: a one-dimensional sweep of 512 points, the three lines of a
+nitroxide radical, stored big-endian (BSEQ BIG).
 
-The values come from a fixed seed, so running this again gives the same bytes.
+The values come from fixed seeds, so running this again gives the same bytes.
 """
 
 import math
@@ -41,6 +45,7 @@ def description(title, xpts, xmin, xwid, mwfq, byte_order, ypts=None):
     ]
     if ypts:
         lines += [f"YPTS\t{ypts}", "YMIN\t0.000000", f"YWID\t{ypts - 1:.6f}"]
+    y_axis = ["YNAM\t'Slice'", "YUNI\t''"] if ypts else []
     lines += [
         "*",
         "*\tDocumentational Text:",
@@ -50,6 +55,7 @@ def description(title, xpts, xmin, xwid, mwfq, byte_order, ypts=None):
         "XNAM\t'Field'",
         "IRUNI\t''",
         "XUNI\t'G'",
+        *y_axis,
         "*",
         "************************************************************",
         "*",
@@ -97,6 +103,15 @@ def derivative_line(fields, centre, width, amplitude, noise, rng):
     return values
 
 
+def sweep(xpts, xmin, xwid):
+    step = xwid / (xpts - 1)
+    return [xmin + k * step for k in range(xpts)]
+
+
+def centre_field(mwfq, g):
+    return PLANCK_OVER_BOHR * (mwfq / 1e9) / g
+
+
 def write(name, text, values, byte_order):
     with open(os.path.join(HERE, name + ".DSC"), "w", newline="\n") as f:
         f.write(text)
@@ -108,11 +123,32 @@ def write(name, text, values, byte_order):
 def main():
     rng = random.Random(20261231)
     xpts, xmin, xwid, mwfq = 1024, 3340.0, 100.0, 9.5e9
-    centre = PLANCK_OVER_BOHR * (mwfq / 1e9) / 2.0023
-    step = xwid / (xpts - 1)
-    fields = [xmin + k * step for k in range(xpts)]
-    values = derivative_line(fields, centre, 3.0, 1000.0, 8.0, rng)
+    fields = sweep(xpts, xmin, xwid)
+    values = derivative_line(fields, centre_field(mwfq, 2.0023), 3.0, 1000.0, 8.0, rng)
     write("sample", description("sample", xpts, xmin, xwid, mwfq, "LIT"), values, "LIT")
+
+    # Slice r of the series holds the line at amplitude 1000 * 0.7**r; the records
+    # follow each other in the data file.
+    rng = random.Random(20261232)
+    xpts, ypts, xmin, xwid = 256, 8, 3360.0, 60.0
+    fields = sweep(xpts, xmin, xwid)
+    values = []
+    for r in range(ypts):
+        values += derivative_line(fields, centre_field(mwfq, 2.0023), 3.0, 1000.0 * 0.7**r,
+                                  8.0, rng)
+    write("sample_2d", description("sample_2d", xpts, xmin, xwid, mwfq, "LIT", ypts), values,
+          "LIT")
+
+    # A nitroxide: three lines of equal height 15 G apart around g = 2.0060.
+    rng = random.Random(20261233)
+    xpts, xmin, xwid = 512, 3330.0, 80.0
+    fields = sweep(xpts, xmin, xwid)
+    centre = centre_field(mwfq, 2.0060)
+    lines = [derivative_line(fields, centre + shift, 1.5, 800.0, 0.0, rng)
+             for shift in (-15.0, 0.0, 15.0)]
+    values = [sum(parts) + rng.gauss(0.0, 6.0) for parts in zip(*lines)]
+    write("sample_big_endian", description("sample_big_endian", xpts, xmin, xwid, mwfq, "BIG"),
+          values, "BIG")
 
 
 if __name__ == "__main__":
