@@ -1,0 +1,207 @@
+// Property: for every record length, layout, byte order and data bytes, convert
+// returns the number R of complete records the data held (0 when XPTS is below
+// 1); the CSV is empty when R is 0 and otherwise has exactly XPTS lines of R + 2
+// fields (YPTS 0) or R + 1 fields, each a fixed-point number with 9 decimals (the
+// leading columns and the first record) or 5 (later records), "inf" or "nan"
+// with an optional sign, and each the text printf gives for that column's value;
+// standard output holds exactly the report the case calls for. Memory follows the
+// data: a huge XPTS with little data must pass under libFuzzer's malloc limit.
+//
+// Input: a header, then the data bytes.
+//   byte 0        flags: 1 big-endian, 2 XPTS from 4 bytes (else one signed byte),
+//                 4 YPTS from 4 bytes (else one signed byte), 8 XMIN, XWID and MWFQ
+//                 from 24 raw bytes (else 3390, 20, 9.5e9), 16 the data bytes
+//                 repeated as often as byte 9 says (longer rows, buffer refills)
+//   bytes 1-4     XPTS, little-endian
+//   bytes 5-8     YPTS, little-endian
+//   byte 9        repetitions minus one, modulo 16
+//   (24 bytes)    XMIN, XWID, MWFQ as little-endian binary64, when flag 8 is set
+// Missing header bytes count as zeros.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert.h"
+#include "description.h"
+#include "fuzz_check.h"
+
+namespace {
+
+struct header_reader {
+    const unsigned char* data;
+    std::size_t size;
+    std::size_t pos = 0;
+
+    std::uint64_t take(int bytes)
+    {
+        std::uint64_t value = 0;
+        for (int i = 0; i < bytes; ++i, ++pos)
+            value |= std::uint64_t{pos < size ? data[pos] : 0u} << (8 * i);
+        return value;
+    }
+};
+
+int chosen_count(header_reader& in, bool wide)
+{
+    std::uint32_t raw = static_cast<std::uint32_t>(in.take(4));
+    if (wide)
+        return static_cast<int>(raw);  // any value, negative and huge included
+    return static_cast<signed char>(raw & 0xff);
+}
+
+double as_double(std::uint64_t bits)
+{
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// Value `index` of the data, assembled byte by byte in the declared order.
+double data_value(const std::string& bytes, std::size_t index, bool big_endian)
+{
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i) {
+        std::uint64_t byte = static_cast<unsigned char>(bytes[index * 8 + i]);
+        bits |= byte << (big_endian ? 8 * (7 - i) : 8 * i);
+    }
+    return as_double(bits);
+}
+
+std::string printf_fixed(double value, int decimals)
+{
+    std::vector<char> text(400);
+    int n = std::snprintf(text.data(), text.size(), "%.*f", decimals, value);
+    FUZZ_CHECK(n > 0 && static_cast<std::size_t>(n) < text.size());
+    return std::string(text.data(), static_cast<std::size_t>(n));
+}
+
+bool is_digits(std::string_view s)
+{
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// A field as the CSV must hold it: [-]digits.decimals, [-]inf or [-]nan, and
+// something strtod reads back whole.
+void check_field(const std::string& field, int decimals)
+{
+    std::string_view body(field);
+    if (!body.empty() && body.front() == '-')
+        body.remove_prefix(1);
+    if (body != "inf" && body != "nan") {
+        std::size_t point = body.find('.');
+        FUZZ_CHECK(point != std::string_view::npos);
+        FUZZ_CHECK(is_digits(body.substr(0, point)));
+        FUZZ_CHECK(body.size() - point - 1 == static_cast<std::size_t>(decimals));
+        FUZZ_CHECK(is_digits(body.substr(point + 1)));
+    }
+    char* end = nullptr;
+    std::strtod(field.c_str(), &end);
+    FUZZ_CHECK(end == field.c_str() + field.size());
+}
+
+std::vector<std::string> split(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find(separator, start)) != std::string::npos; start = end + 1)
+        parts.push_back(text.substr(start, end - start));
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size)
+{
+    header_reader header{data, size};
+    const unsigned flags = static_cast<unsigned>(header.take(1));
+    epr_parameters params;
+    params.xpts = chosen_count(header, flags & 2);
+    params.ypts = chosen_count(header, flags & 4);
+    const std::uint64_t repetitions = header.take(1);
+    const std::size_t copies = (flags & 16) ? 1 + repetitions % 16 : 1;
+    params.xmin = 3390;
+    params.xwid = 20;
+    params.mwfq = 9.5e9;
+    if (flags & 8) {
+        params.xmin = as_double(header.take(8));
+        params.xwid = as_double(header.take(8));
+        params.mwfq = as_double(header.take(8));
+    }
+    const bool big_endian = flags & 1;
+    IS_BIG_ENDIAN = big_endian;
+
+    std::string bytes;
+    if (header.pos < size)
+        for (std::size_t i = 0; i < copies; ++i)
+            bytes.append(reinterpret_cast<const char*>(data + header.pos), size - header.pos);
+
+    std::string storage;
+    std::FILE* in = memory_input(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                 bytes.size(), storage);
+    char* out_buffer = nullptr;
+    std::size_t out_size = 0;
+    std::FILE* out = open_memstream(&out_buffer, &out_size);
+    FUZZ_CHECK(out != nullptr);
+    long long result;
+    std::string report;
+    {
+        captured_stdout capture;
+        result = convert(in, params, out);
+        report = capture.text();
+    }
+    std::fclose(in);
+    FUZZ_CHECK(std::fclose(out) == 0);
+    const std::string csv(out_buffer, out_size);
+    std::free(out_buffer);
+
+    const std::size_t values = bytes.size() / 8;
+    const std::size_t points = params.xpts < 1 ? 0 : static_cast<std::size_t>(params.xpts);
+    const std::size_t records = points == 0 ? 0 : values / points;
+    FUZZ_CHECK(result == static_cast<long long>(records));
+
+    if (points == 0) {
+        FUZZ_CHECK(report == "... invalid number of points (XPTS " + std::to_string(params.xpts) +
+                                 ")\nEXIT\n\n");
+    } else if (values % points != 0) {
+        const std::string first = "... " + std::to_string(values % points * 8) +
+                                  " bytes remaining, incomplete conversion (?).\nFILE ERROR ";
+        FUZZ_CHECK(report.compare(0, first.size(), first) == 0);
+        FUZZ_CHECK(report.find('\n', first.size()) == report.size() - 1);
+    } else {
+        FUZZ_CHECK(report.empty());
+    }
+
+    if (records == 0) {
+        FUZZ_CHECK(csv.empty());
+        return 0;
+    }
+    FUZZ_CHECK(!csv.empty() && csv.back() == '\n');
+    const std::vector<std::string> lines = split(csv.substr(0, csv.size() - 1), '\n');
+    FUZZ_CHECK(lines.size() == points);
+
+    const bool with_g = params.ypts == 0;
+    const double step = params.xwid / static_cast<double>(params.xpts - 1);
+    for (std::size_t k = 0; k < points; ++k) {
+        const std::vector<std::string> fields = split(lines[k], ',');
+        FUZZ_CHECK(fields.size() == records + (with_g ? 2 : 1));
+        std::vector<std::string> expected;
+        const double x = params.xmin + static_cast<double>(k) * step;
+        expected.push_back(printf_fixed(x, 9));
+        if (with_g)
+            expected.push_back(printf_fixed((714.4775 * params.mwfq) / (1e9 * x), 9));
+        for (std::size_t r = 0; r < records; ++r)
+            expected.push_back(printf_fixed(data_value(bytes, r * points + k, big_endian),
+                                            r == 0 ? 9 : 5));
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            check_field(fields[i], i < fields.size() - records + 1 ? 9 : 5);
+            FUZZ_CHECK(fields[i] == expected[i]);
+        }
+    }
+    return 0;
+}

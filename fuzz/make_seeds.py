@@ -1,0 +1,79 @@
+#!/usr/bin/env python3
+"""Writes the seed inputs of the fuzz targets into seeds/ beside this file.
+
+Each seed is a small, valid or nearly valid case that starts the fuzzer on a
+path worth exploring; running this again gives the same bytes.
+"""
+
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def converter(flags=0, xpts=0, ypts=0, repeat=0, reals=None, values=(), order="<", tail=b""):
+    """A convert_fuzz input: header (see convert_fuzz.cpp) and data."""
+    head = struct.pack("<BiiB", flags | (8 if reals else 0), xpts, ypts, repeat)
+    if reals:
+        head += struct.pack("<3d", *reals)
+    return head + struct.pack(f"{order}{len(values)}d", *values) + tail
+
+
+WIDE = 2 | 4  # XPTS and YPTS from four bytes each
+
+SEEDS = {
+    "description": {
+        "typical": b"#DESC\t1.2 * DESCRIPTOR INFORMATION\n*\nDSRC\tEXP\nBSEQ\tLIT\n"
+                   b"IKKF\tREAL\nXTYP\tIDX\nYTYP\tNODATA\nIRFMT\tD\nXPTS\t1024\n"
+                   b"XMIN\t3340.000000\nXWID\t100.000000\nTITL\t'sample one'\n"
+                   b"IRNAM\t'Intensity'\nXNAM\t'Field'\nIRUNI\t''\nXUNI\t'G'\n"
+                   b"MWFQ\t9.5e9\n*\n\nXPTS\t5\n",
+        "two_dimensional": b"XPTS 3\nYPTS\t2\nXMIN\t0x1.8p+1\nXWID\tinf\nMWFQ\t-nan\n",
+        "crlf_big": b"BSEQ\tBIG\r\nXPTS\t99999999999\r\nYPTS\t-99999999999\r\n\r\nXPTS\t1\r\n",
+        "tabs_and_spaces": b"  XPTS\t\t12\nBSEQ \tBIG\nBSEQ\t\tBIG\nTITL\nTITL  a  b\tc\nXNAM   \n"
+                           b" \t \nYPTS\t4\n",
+        "long_comment": b"CMNT\t" + b"x" * 194 + b"\nMWFQ\t9.4e9\nCMNT " + b"y" * 300 + b"\n",
+        "zero_bytes": b"XPTS\t3\0 junk\nMWFQ\t9\0.5\n\0XPTS\t7\n",
+        "no_final_line_feed": b"XMIN\t1e400\nXWID\t-1e-400\nBSEQ\tBIG",
+    },
+    "convert": {
+        "one_dimensional": converter(xpts=3, values=(1.0, 2.0, 3.0)),
+        "big_endian_two_dimensional": converter(flags=1, xpts=3, ypts=2, order=">",
+                                                values=(1.0, 2.0, 3.0, 4.25, -5.5, 6.125)),
+        "incomplete_record": converter(xpts=4, ypts=2, values=range(1, 12), tail=b"\1\2\3"),
+        "huge_claim": converter(flags=WIDE, xpts=2000000000, ypts=2000000000,
+                                values=[0.5] * 128),
+        "xpts_zero": converter(xpts=0, values=(1.0,)),
+        "xpts_negative": converter(flags=WIDE, xpts=-2147483648, values=(1.0,)),
+        "xpts_one": converter(xpts=1, values=(2.5, 3.5)),
+        "zero_abscissa": converter(reals=(-1.0, 2.0, 9.5e9), xpts=3,
+                                   values=(1.0, 2.0, 3.0, 4.0, 5.0, 6.0)),
+        "long_rows": converter(flags=16, repeat=15, xpts=2, values=[1e300, -1e300] * 63 + [2.0**-30]),
+        "special_values": converter(xpts=4, ypts=-1,
+                                    values=(1 / 1024, -0.0, float("inf"), float("nan"),
+                                            0.015625, -1e-7, float("-inf"), 5e-324)),
+    },
+    "names": {
+        "description_name": b"sample.DSC",
+        "both_suffixes": b"sample.DTA.DSC",
+        "data_first": b"sample.DSC.DTA",
+        "equal_to_suffix": b".DSC",
+        "hidden_in_directory": b"a/.DSC",
+        "other_suffix": b".DTA\ndata/run1.DTA",
+        "empty_suffix": b"\nname",
+        "printf_directives": b"%s%n.DSC",
+    },
+}
+
+
+def main():
+    for target, seeds in SEEDS.items():
+        folder = os.path.join(HERE, "seeds", target)
+        os.makedirs(folder, exist_ok=True)
+        for name, data in seeds.items():
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(data)
+
+
+if __name__ == "__main__":
+    main()
