@@ -1,0 +1,222 @@
+#!/usr/bin/env python3
+"""Runs the specrow binary on the cases a plain case folder cannot set up.
+
+usage: failure_cases.py SPECROW [--no-address-limit] [CASE ...]
+
+Each case builds its run directory itself (links to devices, FIFOs fed by a
+second process, names longer than the system allows, an address-space limit,
+data too long to keep as a golden file) and then compares standard output,
+standard error, exit status and the files left behind byte for byte, as
+end_to_end.py does. --no-address-limit replaces the address-space limit by the
+sanitizer's own limit on one allocation, for builds whose runtime reserves
+terabytes of address space at start.
+"""
+
+import os
+import resource
+import struct
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from end_to_end import compare  # noqa: E402
+
+ONE_DIMENSIONAL = b"XPTS\t3\nXMIN\t3390\nXWID\t20\nMWFQ\t9.5e9\n"
+ONE_DIMENSIONAL_DATA = struct.pack("<3d", 1.0, 2.0, 3.0)
+ONE_DIMENSIONAL_CSV = (b"3390.000000000,2.002223083,1.000000000\n"
+                       b"3400.000000000,1.996334191,2.000000000\n"
+                       b"3410.000000000,1.990479839,3.000000000\n")
+SUCCEEDED_1 = b"*** Conversion succeeded rows=1 ***\n"
+FAILED = b"*** Conversion Failed ***\n"
+EXIT = b"EXIT\n\n"
+CANNOT_WRITE_FULL = (b"... cannot write to sample.csv: \n    ERROR No space left on device\n"
+                     + EXIT)
+# 1e300 as printf's "%.0f" writes it: the exact binary value, 301 digits.
+E300 = (b"1000000000000000052504760255204420248704468581108159154915854115511802457988"
+        b"9081957863713750804478640437044438328838781769425232353604305756447921847867"
+        b"0698284838720092657580373783023379478809005936895323497079994508111903896764"
+        b"0880074652742780142494579258788820056842838115669472196386865459400540160")
+MANY = 5000  # records: 80 000 data bytes, more than the converter's first block
+
+
+def full_device(run_dir):
+    os.symlink("/dev/full", os.path.join(run_dir, "sample.csv"))
+
+
+def still_linked_to_full(run_dir):
+    if os.readlink(os.path.join(run_dir, "sample.csv")) != "/dev/full":
+        return ["sample.csv is no longer a link to /dev/full"]
+    return []
+
+
+def fifo(run_dir):
+    os.mkfifo(os.path.join(run_dir, "sample.DTA"))
+
+
+# Writes the FIFO in pieces that split values, with pauses, so that the reader
+# meets short reads before the writer closes.
+FEEDER = r"""
+import sys, time
+data = open("sample.feed", "rb").read()
+with open("sample.DTA", "wb", buffering=0) as fifo:
+    for start in range(0, len(data), 5):
+        fifo.write(data[start:start + 5])
+        if start < 40:
+            time.sleep(0.02)
+"""
+
+
+def many_records_csv():
+    """One line holds 1e300, -1e300, ... ; the other 0.25, 1.25, 2.25, ..."""
+    first = [b"3390.000000000,2.002223083," + E300 + b".000000000"]
+    first += [(b",-" if r % 2 else b",") + E300 + b".00000" for r in range(1, MANY)]
+    second = [b"3400.000000000,1.996334191,0.250000000"]
+    second += [b",%d.25000" % r for r in range(1, MANY)]
+    return b"".join(first) + b"\n" + b"".join(second) + b"\n"
+
+
+def many_records_data():
+    values = []
+    for r in range(MANY):
+        values += [-1e300 if r % 2 else 1e300, r + 0.25]
+    return struct.pack(f"<{len(values)}d", *values)
+
+
+LONG_NAME = "n" * 5000
+DEEP_DIRECTORY = "/".join(["d" * 200] * 19)  # 3800 bytes: past every fixed buffer, under PATH_MAX
+
+CASES = [
+    {   # the write fails only at the final flush
+        "name": "output_link_to_full_device",
+        "files": {"sample.DSC": ONE_DIMENSIONAL, "sample.DTA": ONE_DIMENSIONAL_DATA},
+        "setup": full_device, "check": still_linked_to_full,
+        "stdout": CANNOT_WRITE_FULL, "stderr": FAILED, "status": 1,
+    },
+    {   # 20000 rows fill the output buffer several times: writes fail during the conversion
+        "name": "output_link_to_full_device_many_rows",
+        "files": {"sample.DSC": b"XPTS\t20000\nYPTS\t1\n",
+                  "sample.DTA": struct.pack("<20000d", *range(20000))},
+        "setup": full_device, "check": still_linked_to_full,
+        "stdout": CANNOT_WRITE_FULL, "stderr": FAILED, "status": 1,
+    },
+    {   # nothing to write, so nothing failed to reach the disk
+        "name": "output_link_to_full_device_no_record",
+        "files": {"sample.DSC": ONE_DIMENSIONAL, "sample.DTA": b""},
+        "setup": full_device, "check": still_linked_to_full,
+        "stdout": b"", "stderr": FAILED, "status": 0,
+    },
+    {
+        "name": "argument_too_long_for_the_system",
+        "args": [LONG_NAME],
+        "stdout": (b"... cannot read " + LONG_NAME.encode() + b".DTA: \n"
+                   b"    ERROR File name too long\n" + EXIT),
+        "status": 1,
+    },
+    {
+        "name": "argument_long_but_valid",
+        "args": [DEEP_DIRECTORY + "/sample.DSC"],
+        "files": {DEEP_DIRECTORY + "/sample.DSC": ONE_DIMENSIONAL,
+                  DEEP_DIRECTORY + "/sample.DTA": ONE_DIMENSIONAL_DATA},
+        "stderr": SUCCEEDED_1,
+        "outputs": {DEEP_DIRECTORY + "/sample.csv": ONE_DIMENSIONAL_CSV},
+    },
+    {   # a reservation in proportion to XPTS or YPTS would fail under the limit
+        "name": "huge_claim_under_address_limit",
+        "files": {"sample.DSC": b"XPTS\t2000000000\nYPTS\t2000000000\n",
+                  "sample.DTA": struct.pack("<128d", *[0.5] * 128)},
+        "address_limit": 1 << 30,
+        "stdout": b"... 1024 bytes remaining, incomplete conversion (?).\nFILE ERROR Success\n",
+        "stderr": FAILED, "outputs": {"sample.csv": b""},
+    },
+    {
+        "name": "data_from_fifo",
+        "files": {"sample.DSC": b"XPTS\t3\nYPTS\t2\nXMIN\t0\nXWID\t2\n",
+                  "sample.feed": struct.pack("<7d", 1, 2, 3, 4.5, -5.5, 6.5, 7)},
+        "setup": fifo, "feeder": FEEDER,
+        "stdout": b"... 8 bytes remaining, incomplete conversion (?).\nFILE ERROR Success\n",
+        "stderr": b"*** Conversion succeeded rows=2 ***\n",
+        "outputs": {"sample.csv": b"0.000000000,1.000000000,4.50000\n"
+                                  b"1.000000000,2.000000000,-5.50000\n"
+                                  b"2.000000000,3.000000000,6.50000\n"},
+    },
+    {   # one-dimensional, yet every record becomes a column; rows of 1.5 MB
+        "name": "one_dimensional_many_records",
+        "files": {"sample.DSC": b"XPTS\t2\nXMIN\t3390\nXWID\t10\nMWFQ\t9.5e9\n",
+                  "sample.DTA": many_records_data()},
+        "stderr": b"*** Conversion succeeded rows=%d ***\n" % MANY,
+        "outputs": {"sample.csv": many_records_csv()},
+    },
+]
+
+
+def limit_address_space(limit):
+    def apply():
+        resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+    return apply
+
+
+def run_case(specrow, case, address_limit):
+    failures = []
+    with tempfile.TemporaryDirectory(prefix="specrow-failure-") as run_dir:
+        for name, content in case.get("files", {}).items():
+            path = os.path.join(run_dir, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(content)
+        if "setup" in case:
+            case["setup"](run_dir)
+        feeder = None
+        if "feeder" in case:
+            feeder = subprocess.Popen([sys.executable, "-c", case["feeder"]], cwd=run_dir)
+        env = dict(os.environ)
+        preexec = None
+        if "address_limit" in case:
+            if address_limit:
+                preexec = limit_address_space(case["address_limit"])
+            else:
+                env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":max_allocation_size_mb="
+                                       + str(case["address_limit"] >> 20)).lstrip(":")
+        result = subprocess.run(["specrow"] + case.get("args", ["sample.DSC"]),
+                                executable=specrow, cwd=run_dir, capture_output=True,
+                                timeout=120, env=env, preexec_fn=preexec)
+        if feeder is not None:
+            try:
+                if feeder.wait(timeout=10) != 0:
+                    failures.append("the FIFO's writer failed")
+            except subprocess.TimeoutExpired:
+                feeder.kill()
+                failures.append("the FIFO was never read to its end")
+        compare("standard output", case.get("stdout", b""), result.stdout, failures)
+        compare("standard error", case.get("stderr", b""), result.stderr, failures)
+        if result.returncode != case.get("status", 0):
+            failures.append(f"exit status {result.returncode}, expected {case.get('status', 0)}")
+        for name, expected in case.get("outputs", {}).items():
+            path = os.path.join(run_dir, name)
+            if not os.path.isfile(path):
+                failures.append(f"{name} was not written")
+            else:
+                compare(name, expected, open(path, "rb").read(), failures)
+        if "check" in case:
+            failures += case["check"](run_dir)
+    return failures
+
+
+def main():
+    specrow, *rest = sys.argv[1:]
+    address_limit = "--no-address-limit" not in rest
+    chosen = [name for name in rest if name != "--no-address-limit"]
+    cases = [case for case in CASES if not chosen or case["name"] in chosen]
+    failed = 0
+    for case in cases:
+        failures = run_case(os.path.abspath(specrow), case, address_limit)
+        print(("FAIL " if failures else "ok   ") + case["name"])
+        for failure in failures:
+            print("    " + failure.replace("\n", "\n    ")[:4000])
+        failed += bool(failures)
+    print(f"{len(cases) - failed} of {len(cases)} cases passed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
