@@ -126,6 +126,9 @@ void apply_line(epr_parameters& params, std::string_view keyword, std::string_vi
 void read_epr_parameters(epr_parameters& params, std::FILE* in)
 {
     params.ypts = 0;
+    // A read error ends the description like its end; its error number must not
+    // turn up later in the converter's "FILE ERROR" line.
+    const int saved_errno = errno;
     std::string buffer;
     while (read_line(in, buffer)) {
         std::string_view line = std::string_view(buffer).substr(0, buffer.find('\0'));  // text ends at a zero byte
@@ -133,7 +136,7 @@ void read_epr_parameters(epr_parameters& params, std::FILE* in)
         while (start < line.size() && is_blank(line[start]))
             ++start;
         if (start == line.size())
-            return;  // the first line without a token ends the description
+            break;  // the first line without a token ends the description
         size_t end = start;
         while (end < line.size() && !is_blank(line[end]))
             ++end;
@@ -142,4 +145,5 @@ void read_epr_parameters(epr_parameters& params, std::FILE* in)
         std::string_view rest = end < line.size() ? line.substr(end + 1) : std::string_view();
         apply_line(params, line.substr(start, end - start), rest);
     }
+    errno = saved_errno;
 }

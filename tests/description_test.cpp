@@ -175,4 +175,21 @@ TEST(ReadEprParameters, LeavesErrnoAlone)
     EXPECT_EQ(errno, EAGAIN);
 }
 
+// A read error ends the description as its end does, and its error number must
+// not reach the converter's "FILE ERROR" line: a directory opened as the
+// description fails on the first read with EISDIR.
+TEST(ReadEprParameters, ReadErrorEndsReadingAndLeavesErrnoAlone)
+{
+    std::FILE* in = std::fopen(".", "r");
+    ASSERT_NE(in, nullptr);
+    epr_parameters params{.xpts = 3, .ypts = 2};
+    errno = EAGAIN;
+    read_epr_parameters(params, in);
+    EXPECT_EQ(errno, EAGAIN);
+    EXPECT_TRUE(std::ferror(in));
+    std::fclose(in);
+    EXPECT_EQ(params.xpts, 3);
+    EXPECT_EQ(params.ypts, 0);
+}
+
 }  // namespace
