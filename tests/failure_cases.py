@@ -1,18 +1,23 @@
 #!/usr/bin/env python3
 """Runs the specrow binary on the cases a plain case folder cannot set up.
 
-usage: failure_cases.py SPECROW [--no-address-limit] [CASE ...]
+usage: failure_cases.py SPECROW [--address-limit=rlimit|asan|none] [CASE ...]
 
 Each case builds its run directory itself (links to devices, FIFOs fed by a
 second process, names longer than the system allows, an address-space limit,
 data too long to keep as a golden file) and then compares standard output,
 standard error, exit status and the files left behind byte for byte, as
-end_to_end.py does. --no-address-limit replaces the address-space limit by the
-sanitizer's own limit on one allocation, for builds whose runtime reserves
-terabytes of address space at start.
+end_to_end.py does.
+
+The cases that run under an address-space limit get it as RLIMIT_AS (rlimit,
+the default). AddressSanitizer reserves terabytes of address space at start, so
+for its builds "asan" gives the same limit as its cap on one allocation (and
+drops its warning about the refused allocation from standard error); "none"
+skips those cases, for runners such as valgrind that need the space themselves.
 """
 
 import os
+import re
 import resource
 import struct
 import subprocess
@@ -48,6 +53,10 @@ def still_linked_to_full(run_dir):
     if os.readlink(os.path.join(run_dir, "sample.csv")) != "/dev/full":
         return ["sample.csv is no longer a link to /dev/full"]
     return []
+
+
+def endless_data(run_dir):
+    os.symlink("/dev/zero", os.path.join(run_dir, "sample.DTA"))
 
 
 def fifo(run_dir):
@@ -129,6 +138,13 @@ CASES = [
         "stdout": b"... 1024 bytes remaining, incomplete conversion (?).\nFILE ERROR Success\n",
         "stderr": FAILED, "outputs": {"sample.csv": b""},
     },
+    {   # an endless data file: the data block grows until memory runs out
+        "name": "endless_data_under_address_limit",
+        "files": {"sample.DSC": b"XPTS\t3\n"},
+        "setup": endless_data, "address_limit": 1 << 30,
+        "stdout": b"... no memory (1073741824 bytes)\n" + EXIT,
+        "stderr": FAILED, "outputs": {"sample.csv": b""},
+    },
     {
         "name": "data_from_fifo",
         "files": {"sample.DSC": b"XPTS\t3\nYPTS\t2\nXMIN\t0\nXWID\t2\n",
@@ -171,12 +187,15 @@ def run_case(specrow, case, address_limit):
             feeder = subprocess.Popen([sys.executable, "-c", case["feeder"]], cwd=run_dir)
         env = dict(os.environ)
         preexec = None
-        if "address_limit" in case:
-            if address_limit:
-                preexec = limit_address_space(case["address_limit"])
-            else:
-                env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":max_allocation_size_mb="
-                                       + str(case["address_limit"] >> 20)).lstrip(":")
+        if "address_limit" in case and address_limit == "rlimit":
+            preexec = limit_address_space(case["address_limit"])
+        elif "address_limit" in case:
+            # Refused like an allocation that does not fit the space left under
+            # the limit (the program's own mappings take a little of it).
+            cap = (case["address_limit"] >> 20) - 1
+            env["ASAN_OPTIONS"] = ":".join(filter(None, [
+                env.get("ASAN_OPTIONS"), "allocator_may_return_null=1",
+                f"max_allocation_size_mb={cap}"]))
         result = subprocess.run(["specrow"] + case.get("args", ["sample.DSC"]),
                                 executable=specrow, cwd=run_dir, capture_output=True,
                                 timeout=120, env=env, preexec_fn=preexec)
@@ -188,7 +207,11 @@ def run_case(specrow, case, address_limit):
                 feeder.kill()
                 failures.append("the FIFO was never read to its end")
         compare("standard output", case.get("stdout", b""), result.stdout, failures)
-        compare("standard error", case.get("stderr", b""), result.stderr, failures)
+        stderr = result.stderr
+        if "address_limit" in case and address_limit == "asan":
+            stderr = re.sub(rb"(?m)^==\d+==WARNING: AddressSanitizer failed to allocate .*\n", b"",
+                            stderr)
+        compare("standard error", case.get("stderr", b""), stderr, failures)
         if result.returncode != case.get("status", 0):
             failures.append(f"exit status {result.returncode}, expected {case.get('status', 0)}")
         for name, expected in case.get("outputs", {}).items():
@@ -204,9 +227,16 @@ def run_case(specrow, case, address_limit):
 
 def main():
     specrow, *rest = sys.argv[1:]
-    address_limit = "--no-address-limit" not in rest
-    chosen = [name for name in rest if name != "--no-address-limit"]
+    address_limit = "rlimit"
+    chosen = []
+    for word in rest:
+        if word.startswith("--address-limit="):
+            address_limit = word.partition("=")[2]
+        else:
+            chosen.append(word)
     cases = [case for case in CASES if not chosen or case["name"] in chosen]
+    if address_limit == "none":
+        cases = [case for case in cases if "address_limit" not in case]
     failed = 0
     for case in cases:
         failures = run_case(os.path.abspath(specrow), case, address_limit)
