@@ -1,11 +1,13 @@
-// Property: for every record length, layout, byte order and data bytes, convert
-// returns the number R of complete records the data held (0 when XPTS is below
-// 1); the CSV is empty when R is 0 and otherwise has exactly XPTS lines of R + 2
-// fields (YPTS 0) or R + 1 fields, each a fixed-point number with 9 decimals (the
-// leading columns and the first record) or 5 (later records), "inf" or "nan"
-// with an optional sign, and each the text printf gives for that column's value;
-// standard output holds exactly the report the case calls for. Memory follows the
-// data: a huge XPTS with little data must pass under libFuzzer's malloc limit.
+// Property: for every record length, layout, value format and kind, byte order
+// and data bytes, convert returns the number R of complete records the data held
+// (0 when XPTS is below 1 or the format or kind is not converted); the CSV is
+// empty when R is 0 and otherwise has exactly XPTS lines, each the abscissa, for
+// YPTS 0 the g-value, and one value per record (two for complex data); each
+// field is a fixed-point number with 9 decimals (the leading columns and the
+// first record) or 5 (later records), "inf" or "nan" with an optional sign, and
+// each is the text printf gives for that column's value; standard output holds
+// exactly the report the case calls for. Memory follows the data: a huge XPTS
+// with little data must pass under libFuzzer's malloc limit.
 //
 // Input: a header, then the data bytes.
 //   byte 0        flags: 1 big-endian, 2 XPTS from 4 bytes (else one signed byte),
@@ -15,6 +17,8 @@
 //   bytes 1-4     XPTS, little-endian
 //   bytes 5-8     YPTS, little-endian
 //   byte 9        repetitions minus one, modulo 16
+//   byte 10       IRFMT, an index into `formats` below (modulo its size)
+//   byte 11       IKKF, an index into `kinds` below (modulo its size)
 //   (24 bytes)    XMIN, XWID, MWFQ as little-endian binary64, when flag 8 is set
 // Missing header bytes count as zeros.
 #include <cmath>
@@ -22,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,15 +66,46 @@ double as_double(std::uint64_t bits)
     return value;
 }
 
-// Value `index` of the data, assembled byte by byte in the declared order.
-double data_value(const std::string& bytes, std::size_t index, bool big_endian)
+// The value formats the converter must accept (bytes > 0) and some it must
+// refuse, printf directives among them.
+struct value_format {
+    const char* irfmt;
+    int bytes;  // 0: refused
+    char type;  // 'f' binary floating point, 'i' two's complement integer
+};
+const value_format formats[] = {
+    {"", 8, 'f'}, {"D", 8, 'f'}, {"F", 4, 'f'}, {"I", 4, 'i'}, {"S", 2, 'i'}, {"C", 1, 'i'},
+    {"A", 0, 0},  {"d", 0, 0},   {"D,D", 0, 0}, {"%s%n", 0, 0},
+};
+struct value_kind {
+    const char* ikkf;
+    int parts;  // values per point; 0: refused
+};
+const value_kind kinds[] = {{"", 1}, {"REAL", 1}, {"CPLX", 2}, {"cplx", 0}, {"REAL,CPLX", 0}};
+
+// Value `index` of the data, assembled byte by byte in the declared order and
+// widened to binary64 as its type says.
+double data_value(const std::string& bytes, std::size_t index, const value_format& format,
+                  bool big_endian)
 {
+    const int width = format.bytes;
     std::uint64_t bits = 0;
-    for (int i = 0; i < 8; ++i) {
-        std::uint64_t byte = static_cast<unsigned char>(bytes[index * 8 + i]);
-        bits |= byte << (big_endian ? 8 * (7 - i) : 8 * i);
+    for (int i = 0; i < width; ++i) {
+        std::uint64_t byte = static_cast<unsigned char>(bytes[index * width + i]);
+        bits |= byte << (big_endian ? 8 * (width - 1 - i) : 8 * i);
     }
-    return as_double(bits);
+    if (format.type == 'f' && width == 8)
+        return as_double(bits);
+    if (format.type == 'f') {
+        float value;
+        std::uint32_t low = static_cast<std::uint32_t>(bits);
+        std::memcpy(&value, &low, sizeof value);
+        return value;
+    }
+    const std::uint64_t sign = std::uint64_t{1} << (8 * width - 1);
+    const std::int64_t magnitude = static_cast<std::int64_t>(bits & (sign - 1));
+    return static_cast<double>((bits & sign) ? magnitude - static_cast<std::int64_t>(sign)
+                                             : magnitude);
 }
 
 std::string printf_fixed(double value, int decimals)
@@ -125,6 +161,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     params.ypts = chosen_count(header, flags & 4);
     const std::uint64_t repetitions = header.take(1);
     const std::size_t copies = (flags & 16) ? 1 + repetitions % 16 : 1;
+    const value_format& format = formats[header.take(1) % std::size(formats)];
+    const value_kind& kind = kinds[header.take(1) % std::size(kinds)];
+    params.irfmt = format.irfmt;
+    params.ikkf = kind.ikkf;
     params.xmin = 3390;
     params.xwid = 20;
     params.mwfq = 9.5e9;
@@ -160,16 +200,23 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     const std::string csv(out_buffer, out_size);
     std::free(out_buffer);
 
-    const std::size_t values = bytes.size() / 8;
-    const std::size_t points = params.xpts < 1 ? 0 : static_cast<std::size_t>(params.xpts);
-    const std::size_t records = points == 0 ? 0 : values / points;
+    const bool refused = params.xpts < 1 || format.bytes == 0 || kind.parts == 0;
+    const std::size_t width = refused ? 1 : static_cast<std::size_t>(format.bytes);
+    const std::size_t parts = refused ? 1 : static_cast<std::size_t>(kind.parts);
+    const std::size_t points = refused ? 0 : static_cast<std::size_t>(params.xpts);
+    const std::size_t values = bytes.size() / width;
+    const std::size_t records = refused ? 0 : values / (points * parts);
     FUZZ_CHECK(result == static_cast<long long>(records));
 
-    if (points == 0) {
+    if (params.xpts < 1) {
         FUZZ_CHECK(report == "... invalid number of points (XPTS " + std::to_string(params.xpts) +
                                  ")\nEXIT\n\n");
-    } else if (values % points != 0) {
-        const std::string first = "... " + std::to_string(values % points * 8) +
+    } else if (format.bytes == 0) {
+        FUZZ_CHECK(report == "... unsupported value format (IRFMT " + params.irfmt + ")\nEXIT\n\n");
+    } else if (kind.parts == 0) {
+        FUZZ_CHECK(report == "... unsupported value kind (IKKF " + params.ikkf + ")\nEXIT\n\n");
+    } else if (values % (points * parts) != 0) {
+        const std::string first = "... " + std::to_string(values % (points * parts) * width) +
                                   " bytes remaining, incomplete conversion (?).\nFILE ERROR ";
         FUZZ_CHECK(report.compare(0, first.size(), first) == 0);
         FUZZ_CHECK(report.find('\n', first.size()) == report.size() - 1);
@@ -186,20 +233,23 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     FUZZ_CHECK(lines.size() == points);
 
     const bool with_g = params.ypts == 0;
+    const std::size_t leading = with_g ? 2 : 1;
     const double step = params.xwid / static_cast<double>(params.xpts - 1);
     for (std::size_t k = 0; k < points; ++k) {
         const std::vector<std::string> fields = split(lines[k], ',');
-        FUZZ_CHECK(fields.size() == records + (with_g ? 2 : 1));
+        FUZZ_CHECK(fields.size() == leading + records * parts);
         std::vector<std::string> expected;
         const double x = params.xmin + static_cast<double>(k) * step;
         expected.push_back(printf_fixed(x, 9));
         if (with_g)
             expected.push_back(printf_fixed((714.4775 * params.mwfq) / (1e9 * x), 9));
         for (std::size_t r = 0; r < records; ++r)
-            expected.push_back(printf_fixed(data_value(bytes, r * points + k, big_endian),
-                                            r == 0 ? 9 : 5));
+            for (std::size_t part = 0; part < parts; ++part)
+                expected.push_back(printf_fixed(
+                    data_value(bytes, (r * points + k) * parts + part, format, big_endian),
+                    r == 0 ? 9 : 5));
         for (std::size_t i = 0; i < fields.size(); ++i) {
-            check_field(fields[i], i < fields.size() - records + 1 ? 9 : 5);
+            check_field(fields[i], i < leading + parts ? 9 : 5);
             FUZZ_CHECK(fields[i] == expected[i]);
         }
     }

@@ -64,7 +64,8 @@ bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; 
 epr_parameters filled_record()
 {
     return {.xpts = -7, .ypts = 7, .xmin = -1.5, .xwid = 2.5, .mwfq = 3.5, .bseq = "b",
-            .title = "t", .irnam = "in", .xnam = "xn", .iruni = "iu", .xuni = "xu"};
+            .title = "t", .irnam = "in", .xnam = "xn", .iruni = "iu", .xuni = "xu",
+            .irfmt = "if", .ikkf = "ik"};
 }
 
 }  // namespace
@@ -96,6 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         if (keyword == "XUNI") expected.xuni = value;
         if (keyword == "IRNAM") expected.irnam = value;
         if (keyword == "IRUNI") expected.iruni = value;
+        if (keyword == "IRFMT") expected.irfmt = value;
+        if (keyword == "IKKF") expected.ikkf = value;
         if (keyword == "XPTS") expected.xpts = saturated_int(value);
         if (keyword == "YPTS") expected.ypts = saturated_int(value);
         if (keyword == "XMIN") expected.xmin = real;
@@ -124,5 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     FUZZ_CHECK(got.xnam == expected.xnam);
     FUZZ_CHECK(got.iruni == expected.iruni);
     FUZZ_CHECK(got.xuni == expected.xuni);
+    FUZZ_CHECK(got.irfmt == expected.irfmt);
+    FUZZ_CHECK(got.ikkf == expected.ikkf);
     return 0;
 }

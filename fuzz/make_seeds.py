@@ -11,18 +11,28 @@ import struct
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def converter(flags=0, xpts=0, ypts=0, repeat=0, reals=None, values=(), order="<", tail=b""):
+# Indexes into convert_fuzz.cpp's tables of value formats and kinds.
+FORMATS = {"": 0, "D": 1, "F": 2, "I": 3, "S": 4, "C": 5, "A": 6, "d": 7, "D,D": 8, "%s%n": 9}
+KINDS = {"": 0, "REAL": 1, "CPLX": 2, "cplx": 3, "REAL,CPLX": 4}
+PACK = {"": "d", "D": "d", "F": "f", "I": "i", "S": "h", "C": "b"}
+
+
+def converter(flags=0, xpts=0, ypts=0, repeat=0, irfmt="", ikkf="", reals=None, values=(),
+              order="<", tail=b""):
     """A convert_fuzz input: header (see convert_fuzz.cpp) and data."""
-    head = struct.pack("<BiiB", flags | (8 if reals else 0), xpts, ypts, repeat)
+    head = struct.pack("<BiiBBB", flags | (8 if reals else 0), xpts, ypts, repeat,
+                       FORMATS[irfmt], KINDS[ikkf])
     if reals:
         head += struct.pack("<3d", *reals)
-    return head + struct.pack(f"{order}{len(values)}d", *values) + tail
+    pack = PACK.get(irfmt, "d")
+    return head + struct.pack(f"{order}{len(values)}{pack}", *values) + tail
 
 
 WIDE = 2 | 4  # XPTS and YPTS from four bytes each
 
 SEEDS = {
     "description": {
+        "value_format_and_kind": b"IRFMT\tS\nIKKF\tCPLX\nIRFMT\nIKKF \tREAL\nIRFMT\tD,D\n",
         "typical": b"#DESC\t1.2 * DESCRIPTOR INFORMATION\n*\nDSRC\tEXP\nBSEQ\tLIT\n"
                    b"IKKF\tREAL\nXTYP\tIDX\nYTYP\tNODATA\nIRFMT\tD\nXPTS\t1024\n"
                    b"XMIN\t3340.000000\nXWID\t100.000000\nTITL\t'sample one'\n"
@@ -52,6 +62,20 @@ SEEDS = {
         "special_values": converter(xpts=4, ypts=-1,
                                     values=(1 / 1024, -0.0, float("inf"), float("nan"),
                                             0.015625, -1e-7, float("-inf"), 5e-324)),
+        "float_big_endian": converter(flags=1, order=">", irfmt="F", xpts=3,
+                                      values=(1.5, float("nan"), -3.25e38, 1e-45, 2.0, 3.0)),
+        "int32": converter(irfmt="I", xpts=2, ypts=1, values=(-2147483648, 2147483647, 0, -1)),
+        "int16_big_endian": converter(flags=1, order=">", irfmt="S", xpts=2,
+                                      values=(-32768, 32767, 1), tail=b"\1"),
+        "int8": converter(irfmt="C", xpts=5, values=(-128, 127, 0, -1, 1)),
+        "complex_one_dimensional": converter(ikkf="CPLX", xpts=2,
+                                             values=(1.0, -1.0, 2.5, 0.5, 3.0, 4.0, 5.0)),
+        "complex_int16": converter(irfmt="S", ikkf="CPLX", xpts=2, ypts=1,
+                                   values=(1, 2, 3, 4, 5, 6, 7)),
+        "format_refused": converter(irfmt="D,D", xpts=2, values=(1.0, 2.0)),
+        "format_printf_directives": converter(irfmt="%s%n", xpts=2, values=(1.0, 2.0)),
+        "kind_refused": converter(ikkf="cplx", xpts=2, values=(1.0, 2.0)),
+        "xpts_checked_first": converter(irfmt="A", ikkf="cplx", xpts=0, values=(1.0,)),
     },
     "names": {
         "description_name": b"sample.DSC",
