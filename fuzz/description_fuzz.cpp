@@ -1,11 +1,12 @@
 // Property: for every byte string read as a description, read_epr_parameters
 // leaves exactly the record and flag that this file's own plain reading of the
-// keyword rules gives: IS_BIG_ENDIAN is 1 only if some line read had the keyword
-// BSEQ and the value token exactly BIG; ypts is 0 unless a YPTS line with a value
-// was read; every other field keeps its earlier value unless its keyword came
-// with a value, and then holds the last such value; errno is left untouched.
-#include <cerrno>
+// keyword rules gives: IS_BIG_ENDIAN is 1 exactly when some line read had the
+// keyword BSEQ and the value token exactly BIG; ypts is 0 unless a YPTS line
+// with a value was read; every other field keeps its earlier value unless its
+// keyword came with a value, and then holds the last such value; errno is left
+// untouched.
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
