@@ -59,6 +59,38 @@ inline void write_digits_before(char* end, std::uint64_t n, int count)
         end[-1] = static_cast<char>('0' + n % 10);
 }
 
+// The same, unrolled for a count known when compiling: groups of four digits
+// split into their two pairs independently, which keeps the chain of dependent
+// divisions short.
+template <int count>
+inline void write_digits_before(char* end, std::uint64_t n)
+{
+    if constexpr (count >= 4) {
+        const std::uint64_t group = n % 10000;
+        std::memcpy(end - 4, digit_pairs + 2 * (group / 100), 2);
+        std::memcpy(end - 2, digit_pairs + 2 * (group % 100), 2);
+        write_digits_before<count - 4>(end - 4, n / 10000);
+    } else if constexpr (count >= 2) {
+        std::memcpy(end - 2, digit_pairs + 2 * (n % 100), 2);
+        write_digits_before<count - 2>(end - 2, n / 100);
+    } else if constexpr (count == 1) {
+        end[-1] = static_cast<char>('0' + n);
+    }
+}
+
+// Writes the decimals: exactly `precision` digits of `fraction`.
+inline void write_decimals_before(char* end, std::uint64_t fraction, int precision)
+{
+    switch (precision) {
+    case 9:
+        return write_digits_before<9>(end, fraction);
+    case 5:
+        return write_digits_before<5>(end, fraction);
+    default:
+        return write_digits_before(end, fraction, precision);
+    }
+}
+
 inline int decimal_length(std::uint64_t n)
 {
     // 1233 / 4096 is just above log10(2): from the bit width this guesses the
@@ -89,43 +121,53 @@ char* format_fixed(char* out, double value, int precision)
         exponent = biased_exponent - 1075;
     }
 
-    std::uint64_t integer;
+    std::uint64_t integer = 0;
     std::uint64_t fraction = 0;  // the decimals, as an integer below 10^precision
     const std::uint64_t scale = powers_of_ten[precision];
-    if (exponent >= 0) {
-        // 2^11 * 2^53 = 2^64: from there on the integer part needs wider arithmetic.
-        if (exponent > 11)
-            return format_fixed_slow(out, value, precision);
-        integer = mantissa << exponent;
-    } else if (exponent > -128) {
-        const int shift = -exponent;
-        // Integer part and fraction bits: |value| = integer + fraction_bits / 2^shift.
-        integer = 0;
-        std::uint64_t fraction_bits = mantissa;
-        if (shift < 64) {
-            integer = mantissa >> shift;
-            fraction_bits = mantissa & ((std::uint64_t{1} << shift) - 1);
-        }
-        // The fraction times 10^precision: under 2^53 * 2^30, no overflow.
-        const uint128 scaled = uint128{fraction_bits} * scale;
-        const uint128 low_mask = (uint128{1} << shift) - 1;
-        fraction = static_cast<std::uint64_t>(scaled >> shift);
-        const uint128 remainder = scaled & low_mask;
-        const uint128 half = uint128{1} << (shift - 1);
-        // Round half to even, on the exact remainder; the last digit written
-        // is the integer's when there are no decimals.
+    // Round half to even on the exact remainder; the last digit written is the
+    // integer's when there are no decimals.
+    auto round = [&](bool above_half, bool at_half) {
         const std::uint64_t last = precision == 0 ? integer : fraction;
-        if (remainder > half || (remainder == half && (last & 1) != 0)) {
+        if (above_half || (at_half && (last & 1) != 0)) {
             if (++fraction == scale) {
                 fraction = 0;
                 ++integer;
             }
         }
-    } else {
-        // |value| < 2^-75: even at 9 decimals far below half of the last one,
-        // so it rounds to zero (and 128-bit shifts would not reach it).
-        integer = 0;
+    };
+    if (exponent >= 0) {
+        // 2^11 * 2^53 = 2^64: from there on the integer part needs wider arithmetic.
+        if (exponent > 11)
+            return format_fixed_slow(out, value, precision);
+        integer = mantissa << exponent;
+    } else if (exponent >= -64) {
+        // The fraction bits, aligned as a 64-bit binary fraction (exact, as at
+        // most 64 of them remain), times 10^precision: the high word holds the
+        // decimals, the low word the rest in units of 2^-64.
+        const int shift = -exponent;
+        std::uint64_t binary_fraction = mantissa;
+        if (shift < 64) {
+            integer = mantissa >> shift;
+            binary_fraction = mantissa << (64 - shift);
+        }
+        const uint128 scaled = uint128{binary_fraction} * scale;
+        fraction = static_cast<std::uint64_t>(scaled >> 64);
+        const std::uint64_t rest = static_cast<std::uint64_t>(scaled);
+        const std::uint64_t half = std::uint64_t{1} << 63;
+        round(rest > half, rest == half);
+    } else if (exponent > -128) {
+        // |value| < 2^-11: only fraction bits, up to 53 of them below 2^-64.
+        // Their product with 10^precision stays under 2^53 * 2^30.
+        const int shift = -exponent;
+        const uint128 scaled = uint128{mantissa} * scale;
+        fraction = static_cast<std::uint64_t>(scaled >> shift);
+        const uint128 rest = scaled & ((uint128{1} << shift) - 1);
+        const uint128 half = uint128{1} << (shift - 1);
+        round(rest > half, rest == half);
     }
+    // Otherwise |value| < 2^53 * 2^-128 = 2^-75: even at 9 decimals far below
+    // half of the last one, so it rounds to zero (and 128-bit shifts would not
+    // reach it).
 
     char* p = out;
     if (bits >> 63)
@@ -137,7 +179,7 @@ char* format_fixed(char* out, double value, int precision)
         return p;
     *p++ = '.';
     p += precision;
-    write_digits_before(p, fraction, precision);
+    write_decimals_before(p, fraction, precision);
     return p;
 #else
     return format_fixed_slow(out, value, precision);
