@@ -1,5 +1,6 @@
 #include "fixed_format.h"
 
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -59,38 +60,6 @@ inline void write_digits_before(char* end, std::uint64_t n, int count)
         end[-1] = static_cast<char>('0' + n % 10);
 }
 
-// The same, unrolled for a count known when compiling: groups of four digits
-// split into their two pairs independently, which keeps the chain of dependent
-// divisions short.
-template <int count>
-inline void write_digits_before(char* end, std::uint64_t n)
-{
-    if constexpr (count >= 4) {
-        const std::uint64_t group = n % 10000;
-        std::memcpy(end - 4, digit_pairs + 2 * (group / 100), 2);
-        std::memcpy(end - 2, digit_pairs + 2 * (group % 100), 2);
-        write_digits_before<count - 4>(end - 4, n / 10000);
-    } else if constexpr (count >= 2) {
-        std::memcpy(end - 2, digit_pairs + 2 * (n % 100), 2);
-        write_digits_before<count - 2>(end - 2, n / 100);
-    } else if constexpr (count == 1) {
-        end[-1] = static_cast<char>('0' + n);
-    }
-}
-
-// Writes the decimals: exactly `precision` digits of `fraction`.
-inline void write_decimals_before(char* end, std::uint64_t fraction, int precision)
-{
-    switch (precision) {
-    case 9:
-        return write_digits_before<9>(end, fraction);
-    case 5:
-        return write_digits_before<5>(end, fraction);
-    default:
-        return write_digits_before(end, fraction, precision);
-    }
-}
-
 inline int decimal_length(std::uint64_t n)
 {
     // 1233 / 4096 is just above log10(2): from the bit width this guesses the
@@ -98,6 +67,73 @@ inline int decimal_length(std::uint64_t n)
     int bits = 64 - __builtin_clzll(n | 1);
     int guess = (bits * 1233) >> 12;
     return guess + (guess == 0 || n >= powers_of_ten[guess]);
+}
+
+// The eight decimal digits of `n` below 10^8, leading zeros included, as ASCII
+// in the order they are written to memory. The digits are split into lanes of
+// one 64-bit word (two of 32 bits, then four of 16, then eight of 8) and every
+// lane is divided at once by one multiplication: 10486 / 2^20 divides any lane
+// below 10^4 by 100 exactly, 103 / 2^10 any lane below 100 by 10.
+inline std::uint64_t eight_digits(std::uint64_t n)
+{
+    std::uint64_t x = (n / 10000) | ((n % 10000) << 32);
+    const std::uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007f0000007fULL;
+    x = ((x - 100 * hundreds) << 16) | hundreds;
+    const std::uint64_t tens = ((x * 103) >> 10) & 0x000f000f000f000fULL;
+    x = ((x - 10 * tens) << 8) | tens;
+    x += 0x3030303030303030ULL;
+    if constexpr (std::endian::native == std::endian::big)
+        x = __builtin_bswap64(x);
+    return x;
+}
+
+// Writes the decimal digits of `n`; returns the end of the text.
+inline char* write_integer(char* out, std::uint64_t n)
+{
+    if (n >= 100000000) {
+        const int digits = decimal_length(n);
+        write_digits_before(out + digits, n, digits);
+        return out + digits;
+    }
+    // All eight digits go out in one store, moved along by the leading zeros
+    // (all but the last); the bytes past the number lie within the room the
+    // caller provides and are overwritten by what follows or left unused.
+    const std::uint64_t ascii = eight_digits(n);
+    const std::uint64_t values = ascii - 0x3030303030303030ULL;
+    int leading_zeros = 7;
+    if (values != 0) {
+        if constexpr (std::endian::native == std::endian::big)
+            leading_zeros = __builtin_clzll(values) / 8;
+        else
+            leading_zeros = __builtin_ctzll(values) / 8;
+    }
+    std::memcpy(out, &ascii, sizeof ascii);
+    std::memmove(out, out + leading_zeros, 8);
+    return out + 8 - leading_zeros;
+}
+
+// Writes exactly `precision` digits of `fraction` (below 10^precision);
+// returns the end of the text.
+inline char* write_decimals(char* out, std::uint64_t fraction, int precision)
+{
+    switch (precision) {
+    case 9: {
+        out[0] = static_cast<char>('0' + fraction / 100000000);
+        const std::uint64_t ascii = eight_digits(fraction % 100000000);
+        std::memcpy(out + 1, &ascii, sizeof ascii);
+        return out + 9;
+    }
+    case 5: {
+        // The last four of the eight digits of a number below 10^4.
+        out[0] = static_cast<char>('0' + fraction / 10000);
+        const std::uint64_t ascii = eight_digits(fraction % 10000);
+        std::memcpy(out + 1, reinterpret_cast<const char*>(&ascii) + 4, 4);
+        return out + 5;
+    }
+    default:
+        write_digits_before(out + precision, fraction, precision);
+        return out + precision;
+    }
 }
 
 #endif
@@ -125,15 +161,14 @@ char* format_fixed(char* out, double value, int precision)
     std::uint64_t fraction = 0;  // the decimals, as an integer below 10^precision
     const std::uint64_t scale = powers_of_ten[precision];
     // Round half to even on the exact remainder; the last digit written is the
-    // integer's when there are no decimals.
+    // integer's when there are no decimals. Without branches: whether a value
+    // rounds up is as good as random from one value to the next.
     auto round = [&](bool above_half, bool at_half) {
         const std::uint64_t last = precision == 0 ? integer : fraction;
-        if (above_half || (at_half && (last & 1) != 0)) {
-            if (++fraction == scale) {
-                fraction = 0;
-                ++integer;
-            }
-        }
+        fraction += above_half | (at_half & last);
+        const bool carry = fraction == scale;
+        integer += carry;
+        fraction = carry ? 0 : fraction;
     };
     if (exponent >= 0) {
         // 2^11 * 2^53 = 2^64: from there on the integer part needs wider arithmetic.
@@ -156,7 +191,7 @@ char* format_fixed(char* out, double value, int precision)
         const std::uint64_t half = std::uint64_t{1} << 63;
         round(rest > half, rest == half);
     } else if (exponent > -128) {
-        // |value| < 2^-11: only fraction bits, up to 53 of them below 2^-64.
+        // |value| < 2^-12: only fraction bits, up to 53 of them below 2^-64.
         // Their product with 10^precision stays under 2^53 * 2^30.
         const int shift = -exponent;
         const uint128 scaled = uint128{mantissa} * scale;
@@ -172,15 +207,11 @@ char* format_fixed(char* out, double value, int precision)
     char* p = out;
     if (bits >> 63)
         *p++ = '-';
-    const int integer_digits = decimal_length(integer);
-    p += integer_digits;
-    write_digits_before(p, integer, integer_digits);
+    p = write_integer(p, integer);
     if (precision == 0)
         return p;
     *p++ = '.';
-    p += precision;
-    write_decimals_before(p, fraction, precision);
-    return p;
+    return write_decimals(p, fraction, precision);
 #else
     return format_fixed_slow(out, value, precision);
 #endif
