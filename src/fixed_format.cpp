@@ -95,20 +95,24 @@ inline char* write_integer(char* out, std::uint64_t n)
         write_digits_before(out + digits, n, digits);
         return out + digits;
     }
-    // All eight digits go out in one store, moved along by the leading zeros
-    // (all but the last); the bytes past the number lie within the room the
-    // caller provides and are overwritten by what follows or left unused.
-    const std::uint64_t ascii = eight_digits(n);
+    // All eight digits go out in one store after the leading zeros (all but
+    // the last) are shifted out of the word; the bytes past the number lie
+    // within the room the caller provides and are overwritten by what follows
+    // or left unused. Shifting in the register, not in memory, spares a load
+    // that would wait for the store before it.
+    std::uint64_t ascii = eight_digits(n);
     const std::uint64_t values = ascii - 0x3030303030303030ULL;
     int leading_zeros = 7;
-    if (values != 0) {
-        if constexpr (std::endian::native == std::endian::big)
+    if constexpr (std::endian::native == std::endian::big) {
+        if (values != 0)
             leading_zeros = __builtin_clzll(values) / 8;
-        else
+        ascii <<= 8 * leading_zeros;
+    } else {
+        if (values != 0)
             leading_zeros = __builtin_ctzll(values) / 8;
+        ascii >>= 8 * leading_zeros;
     }
     std::memcpy(out, &ascii, sizeof ascii);
-    std::memmove(out, out + leading_zeros, 8);
     return out + 8 - leading_zeros;
 }
 
