@@ -97,8 +97,8 @@ public:
         }
         case 5:  // around half of the last decimal, the edge of rounding to zero
             return signed_(nudge(pick(2) != 0 ? 5e-10 : 5e-6));
-        case 6:  // below half of the last decimal: rounds to zero
-            return signed_(std::ldexp(uniform(), -30 - static_cast<int>(pick(1000))));
+        case 6:  // below half of the last decimal (2^-31 < 0.5e-9): rounds to zero
+            return signed_(std::ldexp(uniform(), -31 - static_cast<int>(pick(1000))));
         case 7:  // subnormal
             return from_bits((engine_() & 0x800fffffffffffffULL));
         case 8:  // huge, around and above 2^64
