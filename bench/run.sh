@@ -10,15 +10,23 @@
 # repository), writes the data sets into a fresh temporary directory under
 # $TMPDIR (default /tmp) that is removed at the end, and checks that the three
 # programs write byte-identical CSV before anything is timed. Then hyperfine
-# runs the three programs in turn, ROUNDS times (default 5), so that a drift in
-# the machine's speed touches all three alike; the medians are over all rounds.
+# runs the three programs in turn on every data set, ROUNDS times (default 10),
+# so that a drift in the machine's speed touches all programs and data sets
+# alike; the medians are over all rounds.
 # Peak memory is /usr/bin/time's maximum resident set size of the checking run.
 # Needs cmake, a C++ compiler, Google Benchmark, hyperfine, GNU time, python3.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$repo/build-bench}
-rounds=${1:-5}
+rounds=${1:-10}
+
+for tool in hyperfine /usr/bin/time python3 cmake; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "run.sh: $tool is missing (on Debian: apt-get install hyperfine time python3 cmake libbenchmark-dev)" >&2
+        exit 1
+    fi
+done
 
 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSPECROW_BENCH=ON \
     -DSPECROW_BUILD_TESTS=OFF >/dev/null
@@ -61,17 +69,26 @@ for set in "${sets[@]}"; do
         fi
     done
     rm -f "$dir"/out.*.csv
+done
 
-    commands=()
-    for program in "${programs[@]}"; do
-        commands+=("$program $dir/$name.DSC")
+# Every round times every data set, so that the rounds, not the data sets,
+# see the machine's drift; before each run the previous CSV is removed and the
+# disk cache written back, so that no run pays for another's output.
+for ((round = 1; round <= rounds; ++round)); do
+    for set in "${sets[@]}"; do
+        read -r name xpts ypts order runs label <<<"$set"
+        dir=$scratch/$name
+        echo "round $round of $rounds: $label" >&2
+        commands=()
+        for program in "${programs[@]}"; do
+            commands+=("$program $dir/$name.DSC")
+        done
+        if ! hyperfine -N --style none --runs "$runs" --prepare "sh -c 'rm -f $dir/$name.csv && sync'" \
+            --export-json "$dir/round.$round.json" "${commands[@]}" >/dev/null 2>"$scratch/hyperfine.log"; then
+            cat "$scratch/hyperfine.log" >&2
+            exit 1
+        fi
     done
-    for ((round = 1; round <= rounds; ++round)); do
-        echo "$label: round $round of $rounds" >&2
-        hyperfine -N --style none --runs "$runs" --prepare "rm -f $dir/$name.csv" \
-            --export-json "$dir/round.$round.json" "${commands[@]}" >/dev/null
-    done
-    rm -f "$dir/$name.csv"
 done
 
 python3 - "$scratch" "${sets[@]}" <<'EOF'
@@ -84,6 +101,15 @@ scratch = sys.argv[1]
 names = [s.split()[0] for s in sys.argv[2:]]
 MiB = 1024 * 1024
 
+
+def duration(s):
+    return f"{s * 1000:.1f} ms" if s < 1 else f"{s:.2f} s"
+
+
+def spread(times):
+    return f"{duration(statistics.median(times))} ({duration(min(times))} to {duration(max(times))})"
+
+
 print("| data set | data file | runs | specrow | snprintf baseline | to_chars baseline "
       "| speed-up vs snprintf | speed-up vs to_chars | peak RSS specrow | peak RSS snprintf "
       "| peak RSS to_chars |")
@@ -94,23 +120,26 @@ for name in names:
     times = [[], [], []]
     for f in sorted(os.listdir(d)):
         if f.startswith("round."):
-            results = json.load(open(os.path.join(d, f)))["results"]
-            for i, r in enumerate(results):
-                times[i].extend(r["times"])
+            with open(os.path.join(d, f)) as round_file:
+                for i, result in enumerate(json.load(round_file)["results"]):
+                    times[i].extend(result["times"])
     m = [statistics.median(t) for t in times]
     medians[name] = m
-    rss = [int(open(os.path.join(d, f"rss.{i}")).read().split()[-1]) * 1024 for i in range(3)]
-    data = int(open(os.path.join(d, "data-bytes")).read())
-    label = open(os.path.join(d, "label")).read().strip()
-
-    def ms(s):
-        return f"{s * 1000:.1f} ms" if s < 1 else f"{s:.2f} s"
-
-    print(f"| {label} | {data / MiB:.2f} MiB | {len(times[0])} | {ms(m[0])} | {ms(m[1])} | {ms(m[2])} "
-          f"| {m[1] / m[0]:.1f}x | {m[2] / m[0]:.1f}x "
-          + " ".join(f"| {r / MiB:.1f} MiB" for r in rss) + " |")
+    rss = []
+    for i in range(3):
+        with open(os.path.join(d, f"rss.{i}")) as rss_file:
+            rss.append(int(rss_file.read().split()[-1]) * 1024)
+    with open(os.path.join(d, "data-bytes")) as f:
+        data = int(f.read())
+    with open(os.path.join(d, "label")) as f:
+        label = f.read().strip()
+    print(f"| {label} | {data / MiB:.2f} MiB | {len(times[0])} | "
+          + " | ".join(spread(t) for t in times)
+          + f" | {m[1] / m[0]:.1f}x | {m[2] / m[0]:.1f}x | "
+          + " | ".join(f"{r / MiB:.1f} MiB" for r in rss) + " |")
 print()
+print("Times: median (fastest to slowest run) of whole-process wall time.")
 if "plane" in medians and "plane4" in medians:
-    print(f"specrow, 4096 x 4096 against 4096 x 1024: "
-          f"{medians['plane4'][0] / medians['plane'][0]:.2f} times the time")
+    print(f"specrow on 4096 x 4096 takes {medians['plane4'][0] / medians['plane'][0]:.2f} times "
+          "as long as on 4096 x 1024.")
 EOF
