@@ -77,6 +77,23 @@ SEEDS = {
         "kind_refused": converter(ikkf="cplx", xpts=2, values=(1.0, 2.0)),
         "xpts_checked_first": converter(irfmt="A", ikkf="cplx", xpts=0, values=(1.0,)),
     },
+    "format": {
+        # (value, precision): ties to even, carries, the edges of each path.
+        name: struct.pack("<dB", value, precision)
+        for name, value, precision in (
+            ("tie_to_even", 1 / 1024, 9),
+            ("tie_five_decimals", 0.015625, 5),
+            ("carry_into_integer", 0.9999999996, 9),
+            ("negative_rounds_to_zero", -1e-12, 9),
+            ("just_above_half", 2.0**-30, 9),
+            ("below_2_to_64", 18446744073709549568.0, 5),
+            ("largest", 1.7976931348623157e308, 9),
+            ("subnormal", 5e-324, 0),
+            ("spectrum_value", -12345.678901234, 5),
+            ("infinity", float("inf"), 5),
+            ("nan", float("nan"), 9),
+        )
+    },
     "names": {
         "description_name": b"sample.DSC",
         "both_suffixes": b"sample.DTA.DSC",
