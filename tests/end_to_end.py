@@ -67,6 +67,30 @@ def compare(what, expected, actual, failures):
     failures.append(f"{what} differs:\n{diff or repr(expected) + ' != ' + repr(actual)}")
 
 
+def check_written(run_dir, name, expected, failures):
+    """The file `name` of the run folder must exist and hold exactly `expected`."""
+    path = os.path.join(run_dir, name)
+    if not os.path.isfile(path):
+        failures.append(f"{name} was not written")
+    else:
+        compare(name, expected, open(path, "rb").read(), failures)
+
+
+def report(results):
+    """Prints a line per (name, failures) pair, the failures indented below it,
+    and a summary; returns the exit status."""
+    cases = failed = 0
+    for name, failures in results:
+        print(("FAIL " if failures else "ok   ") + name)
+        for failure in failures:
+            # Long enough for a diff of a few lines, short for rows of megabytes.
+            print("    " + failure.replace("\n", "\n    ")[:4000])
+        cases += 1
+        failed += bool(failures)
+    print(f"{cases - failed} of {cases} cases passed")
+    return 1 if failed else 0
+
+
 def case_files(case_dir):
     """Every file below the case folder, as a path relative to it."""
     for root, _, names in os.walk(case_dir):
@@ -101,12 +125,7 @@ def run_case(specrow, case_dir):
             failures.append(f"exit status {result.returncode}, expected {status}")
         for name in files:
             if name.endswith(".expected"):
-                produced = name[: -len(".expected")]
-                target = os.path.join(run_dir, produced)
-                if not os.path.isfile(target):
-                    failures.append(f"{produced} was not written")
-                else:
-                    compare(produced, read(name), open(target, "rb").read(), failures)
+                check_written(run_dir, name[: -len(".expected")], read(name), failures)
             elif name.endswith(".absent") and os.path.lexists(
                     os.path.join(run_dir, name[: -len(".absent")])):
                 failures.append(f"{name[: -len('.absent')]} exists")
@@ -116,15 +135,8 @@ def run_case(specrow, case_dir):
 def main():
     specrow, cases_dir, *chosen = sys.argv[1:]
     names = chosen or sorted(os.listdir(cases_dir))
-    failed = 0
-    for name in names:
-        failures = run_case(os.path.abspath(specrow), os.path.join(cases_dir, name))
-        print(("FAIL " if failures else "ok   ") + name)
-        for failure in failures:
-            print("    " + failure.replace("\n", "\n    "))
-        failed += bool(failures)
-    print(f"{len(names) - failed} of {len(names)} cases passed")
-    return 1 if failed else 0
+    return report((name, run_case(os.path.abspath(specrow), os.path.join(cases_dir, name)))
+                  for name in names)
 
 
 if __name__ == "__main__":

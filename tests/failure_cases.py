@@ -25,7 +25,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from end_to_end import compare  # noqa: E402
+from end_to_end import check_written, compare, report  # noqa: E402
 
 ONE_DIMENSIONAL = b"XPTS\t3\nXMIN\t3390\nXWID\t20\nMWFQ\t9.5e9\n"
 ONE_DIMENSIONAL_DATA = struct.pack("<3d", 1.0, 2.0, 3.0)
@@ -215,11 +215,7 @@ def run_case(specrow, case, address_limit):
         if result.returncode != case.get("status", 0):
             failures.append(f"exit status {result.returncode}, expected {case.get('status', 0)}")
         for name, expected in case.get("outputs", {}).items():
-            path = os.path.join(run_dir, name)
-            if not os.path.isfile(path):
-                failures.append(f"{name} was not written")
-            else:
-                compare(name, expected, open(path, "rb").read(), failures)
+            check_written(run_dir, name, expected, failures)
         if "check" in case:
             failures += case["check"](run_dir)
     return failures
@@ -237,15 +233,8 @@ def main():
     cases = [case for case in CASES if not chosen or case["name"] in chosen]
     if address_limit == "none":
         cases = [case for case in cases if "address_limit" not in case]
-    failed = 0
-    for case in cases:
-        failures = run_case(os.path.abspath(specrow), case, address_limit)
-        print(("FAIL " if failures else "ok   ") + case["name"])
-        for failure in failures:
-            print("    " + failure.replace("\n", "\n    ")[:4000])
-        failed += bool(failures)
-    print(f"{len(cases) - failed} of {len(cases)} cases passed")
-    return 1 if failed else 0
+    return report((case["name"], run_case(os.path.abspath(specrow), case, address_limit))
+                  for case in cases)
 
 
 if __name__ == "__main__":
