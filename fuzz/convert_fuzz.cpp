@@ -1,11 +1,13 @@
 // Property: for every record length, layout, value format and kind, byte order
 // and data bytes, convert returns the number R of complete records the data held
-// (0 when XPTS is below 1 or the format or kind is not converted); the CSV is
+// (0 when XPTS is below 1, the format, kind or axis format is not converted, or
+// the axis holds fewer than XPTS values); the CSV is
 // empty when R is 0 and otherwise has exactly XPTS lines, each the abscissa, for
 // YPTS 0 the g-value, and one value per record (two for complex data); each
 // field is a fixed-point number with 9 decimals (the leading columns and the
 // first record) or 5 (later records), "inf" or "nan" with an optional sign, and
-// each is the text printf gives for that column's value; standard output holds
+// each is the text printf gives for that column's value (the abscissa from the
+// axis stream when there is one); standard output holds
 // exactly the report the case calls for. Memory follows the data: a huge XPTS
 // with little data must pass under libFuzzer's malloc limit.
 //
@@ -13,14 +15,19 @@
 //   byte 0        flags: 1 big-endian, 2 XPTS from 4 bytes (else one signed byte),
 //                 4 YPTS from 4 bytes (else one signed byte), 8 XMIN, XWID and MWFQ
 //                 from 24 raw bytes (else 3390, 20, 9.5e9), 16 the data bytes
-//                 repeated as often as byte 9 says (longer rows, buffer refills)
+//                 repeated as often as byte 9 says (longer rows, buffer refills),
+//                 32 an axis stream (XTYP IGD)
 //   bytes 1-4     XPTS, little-endian
 //   bytes 5-8     YPTS, little-endian
 //   byte 9        repetitions minus one, modulo 16
 //   byte 10       IRFMT, an index into `formats` below (modulo its size)
 //   byte 11       IKKF, an index into `kinds` below (modulo its size)
 //   (24 bytes)    XMIN, XWID, MWFQ as little-endian binary64, when flag 8 is set
+//   (3 bytes)     when flag 32 is set: XFMT, an index into `formats`, and the
+//                 length of the axis stream (16 bits, little-endian), whose
+//                 bytes follow (fewer when the input ends)
 // Missing header bytes count as zeros.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -173,6 +180,19 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         params.xwid = as_double(header.take(8));
         params.mwfq = as_double(header.take(8));
     }
+    const bool with_axis = flags & 32;
+    const value_format* axis_format = nullptr;
+    std::string axis_bytes;
+    if (with_axis) {
+        axis_format = &formats[header.take(1) % std::size(formats)];
+        params.xtyp = "IGD";
+        params.xfmt = axis_format->irfmt;
+        const std::size_t length = header.take(2);
+        const std::size_t start = std::min(header.pos, size);
+        axis_bytes.assign(reinterpret_cast<const char*>(data + start),
+                          std::min(length, size - start));
+        header.pos = start + axis_bytes.size();
+    }
     const bool big_endian = flags & 1;
     IS_BIG_ENDIAN = big_endian;
 
@@ -184,6 +204,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     std::string storage;
     std::FILE* in = memory_input(reinterpret_cast<const unsigned char*>(bytes.data()),
                                  bytes.size(), storage);
+    std::string axis_storage;
+    std::FILE* axis = with_axis ? memory_input(reinterpret_cast<const unsigned char*>(
+                                                   axis_bytes.data()),
+                                               axis_bytes.size(), axis_storage)
+                                : nullptr;
     char* out_buffer = nullptr;
     std::size_t out_size = 0;
     std::FILE* out = open_memstream(&out_buffer, &out_size);
@@ -192,15 +217,24 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     std::string report;
     {
         captured_stdout capture;
-        result = convert(in, params, out);
+        result = convert(in, params, out, axis);
         report = capture.text();
     }
     std::fclose(in);
+    if (axis != nullptr)
+        std::fclose(axis);
     FUZZ_CHECK(std::fclose(out) == 0);
     const std::string csv(out_buffer, out_size);
     std::free(out_buffer);
 
-    const bool refused = params.xpts < 1 || format.bytes == 0 || kind.parts == 0;
+    const bool axis_refused = with_axis && axis_format->bytes == 0;
+    const std::size_t axis_values =
+        with_axis && !axis_refused ? axis_bytes.size() / static_cast<std::size_t>(axis_format->bytes)
+                                   : 0;
+    const bool axis_short = with_axis && params.xpts >= 1 &&
+                            axis_values < static_cast<std::size_t>(params.xpts);
+    const bool refused = params.xpts < 1 || format.bytes == 0 || kind.parts == 0 ||
+                         axis_refused || axis_short;
     const std::size_t width = refused ? 1 : static_cast<std::size_t>(format.bytes);
     const std::size_t parts = refused ? 1 : static_cast<std::size_t>(kind.parts);
     const std::size_t points = refused ? 0 : static_cast<std::size_t>(params.xpts);
@@ -215,6 +249,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         FUZZ_CHECK(report == "... unsupported value format (IRFMT " + params.irfmt + ")\nEXIT\n\n");
     } else if (kind.parts == 0) {
         FUZZ_CHECK(report == "... unsupported value kind (IKKF " + params.ikkf + ")\nEXIT\n\n");
+    } else if (axis_refused) {
+        FUZZ_CHECK(report == "... unsupported axis format (XFMT " + params.xfmt + ")\nEXIT\n\n");
+    } else if (axis_short) {
+        FUZZ_CHECK(report == "... incomplete axis file (" + std::to_string(axis_values) + " of " +
+                                 std::to_string(params.xpts) + " values)\nEXIT\n\n");
     } else if (values % (points * parts) != 0) {
         const std::string first = "... " + std::to_string(values % (points * parts) * width) +
                                   " bytes remaining, incomplete conversion (?).\nFILE ERROR ";
@@ -239,7 +278,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         const std::vector<std::string> fields = split(lines[k], ',');
         FUZZ_CHECK(fields.size() == leading + records * parts);
         std::vector<std::string> expected;
-        const double x = params.xmin + static_cast<double>(k) * step;
+        const double x = with_axis ? data_value(axis_bytes, k, *axis_format, big_endian)
+                                   : params.xmin + static_cast<double>(k) * step;
         expected.push_back(printf_fixed(x, 9));
         if (with_g)
             expected.push_back(printf_fixed((714.4775 * params.mwfq) / (1e9 * x), 9));

@@ -66,7 +66,7 @@ epr_parameters filled_record()
 {
     return {.xpts = -7, .ypts = 7, .xmin = -1.5, .xwid = 2.5, .mwfq = 3.5, .bseq = "b",
             .title = "t", .irnam = "in", .xnam = "xn", .iruni = "iu", .xuni = "xu",
-            .irfmt = "if", .ikkf = "ik"};
+            .irfmt = "if", .ikkf = "ik", .xtyp = "xt", .xfmt = "xf"};
 }
 
 }  // namespace
@@ -100,6 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         if (keyword == "IRUNI") expected.iruni = value;
         if (keyword == "IRFMT") expected.irfmt = value;
         if (keyword == "IKKF") expected.ikkf = value;
+        if (keyword == "XTYP") expected.xtyp = value;
+        if (keyword == "XFMT") expected.xfmt = value;
         if (keyword == "XPTS") expected.xpts = saturated_int(value);
         if (keyword == "YPTS") expected.ypts = saturated_int(value);
         if (keyword == "XMIN") expected.xmin = real;
@@ -130,5 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     FUZZ_CHECK(got.xuni == expected.xuni);
     FUZZ_CHECK(got.irfmt == expected.irfmt);
     FUZZ_CHECK(got.ikkf == expected.ikkf);
+    FUZZ_CHECK(got.xtyp == expected.xtyp);
+    FUZZ_CHECK(got.xfmt == expected.xfmt);
     return 0;
 }

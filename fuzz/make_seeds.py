@@ -18,12 +18,15 @@ PACK = {"": "d", "D": "d", "F": "f", "I": "i", "S": "h", "C": "b"}
 
 
 def converter(flags=0, xpts=0, ypts=0, repeat=0, irfmt="", ikkf="", reals=None, values=(),
-              order="<", tail=b""):
-    """A convert_fuzz input: header (see convert_fuzz.cpp) and data."""
-    head = struct.pack("<BiiBBB", flags | (8 if reals else 0), xpts, ypts, repeat,
-                       FORMATS[irfmt], KINDS[ikkf])
+              order="<", tail=b"", xfmt=None, axis=()):
+    """A convert_fuzz input: header (see convert_fuzz.cpp), axis and data."""
+    flags |= (8 if reals else 0) | (32 if xfmt is not None else 0)
+    head = struct.pack("<BiiBBB", flags, xpts, ypts, repeat, FORMATS[irfmt], KINDS[ikkf])
     if reals:
         head += struct.pack("<3d", *reals)
+    if xfmt is not None:
+        axis_bytes = struct.pack(f"{order}{len(axis)}{PACK.get(xfmt, 'd')}", *axis)
+        head += struct.pack("<BH", FORMATS[xfmt], len(axis_bytes)) + axis_bytes
     pack = PACK.get(irfmt, "d")
     return head + struct.pack(f"{order}{len(values)}{pack}", *values) + tail
 
@@ -33,6 +36,7 @@ WIDE = 2 | 4  # XPTS and YPTS from four bytes each
 SEEDS = {
     "description": {
         "value_format_and_kind": b"IRFMT\tS\nIKKF\tCPLX\nIRFMT\nIKKF \tREAL\nIRFMT\tD,D\n",
+        "nonlinear_axis": b"XTYP\tIGD\nXFMT\tF\nXTYP \tIDX\nXFMT\nxtyp\tIGD\nXFMT\t\tS\n",
         "typical": b"#DESC\t1.2 * DESCRIPTOR INFORMATION\n*\nDSRC\tEXP\nBSEQ\tLIT\n"
                    b"IKKF\tREAL\nXTYP\tIDX\nYTYP\tNODATA\nIRFMT\tD\nXPTS\t1024\n"
                    b"XMIN\t3340.000000\nXWID\t100.000000\nTITL\t'sample one'\n"
@@ -76,6 +80,14 @@ SEEDS = {
         "format_printf_directives": converter(irfmt="%s%n", xpts=2, values=(1.0, 2.0)),
         "kind_refused": converter(ikkf="cplx", xpts=2, values=(1.0, 2.0)),
         "xpts_checked_first": converter(irfmt="A", ikkf="cplx", xpts=0, values=(1.0,)),
+        "axis_one_dimensional": converter(xpts=3, xfmt="D", axis=(3390.0, 3391.5, 3400.25),
+                                          values=(1.0, 2.0, 3.0)),
+        "axis_float_big_endian": converter(flags=1, order=">", xpts=2, ypts=2, xfmt="F",
+                                           axis=(-1.5, 1e-3, 7.0), values=(1.0, 2.0, 3.0, 4.0)),
+        "axis_int16_complex": converter(xpts=2, ikkf="CPLX", xfmt="S", axis=(-3, 300),
+                                        values=(1.0, 2.0, 3.0, 4.0, 5.0)),
+        "axis_short": converter(xpts=4, xfmt="I", axis=(1, 2, 3), values=(1.0,) * 4),
+        "axis_refused": converter(xpts=2, xfmt="%s%n", values=(1.0, 2.0)),
     },
     "format": {
         # (value, precision): ties to even, carries, the edges of each path.

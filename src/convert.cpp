@@ -37,12 +37,15 @@ struct data_bytes {
 
 enum class read_result { complete, no_memory, read_error };
 
-// Reads `data` to its end. On a read error, errno still holds its cause.
-read_result read_all(std::FILE* data, data_bytes& bytes)
+// Reads `in` to its end, or until `limit` bytes are held. On a read error,
+// errno still holds its cause.
+read_result read_up_to(std::FILE* in, data_bytes& bytes, std::size_t limit)
 {
-    for (;;) {
+    while (bytes.size < limit) {
         if (bytes.size == bytes.capacity) {
             std::size_t capacity = bytes.capacity == 0 ? first_capacity : 2 * bytes.capacity;
+            if (capacity > limit)
+                capacity = limit;
             void* grown = std::realloc(bytes.block.get(), capacity);
             if (grown == nullptr) {
                 report_no_memory(capacity);
@@ -53,11 +56,19 @@ read_result read_all(std::FILE* data, data_bytes& bytes)
             bytes.capacity = capacity;
         }
         std::size_t wanted = bytes.capacity - bytes.size;
-        std::size_t got = std::fread(bytes.block.get() + bytes.size, 1, wanted, data);
+        std::size_t got = std::fread(bytes.block.get() + bytes.size, 1, wanted, in);
         bytes.size += got;
         if (got < wanted)
-            return std::ferror(data) ? read_result::read_error : read_result::complete;
+            return std::ferror(in) ? read_result::read_error : read_result::complete;
     }
+    return read_result::complete;
+}
+
+void report_read_error()
+{
+    int error = errno;
+    std::puts("... read error, incomplete conversion (?).");
+    std::printf("FILE ERROR %s\n", std::strerror(error));
 }
 
 // One value of the data file in the width the description declares, converted
@@ -81,15 +92,15 @@ double value_at(const unsigned char* bytes)
     }
 }
 
-// How the data file stores a spectrum: the width of one value and how many
-// values (1 real, 2 complex) belong to one point of one record.
+// How a file stores its values: the width of one value and how many values
+// (1 real, 2 complex) belong to one point of one record.
 struct layout {
     double (*value_at)(const unsigned char*);
     std::size_t value_bytes;
     std::size_t values_per_point;
 };
 
-// The value format IRFMT declares; false for a format that is not converted.
+// The value format IRFMT (or XFMT) declares; false for a format that is not converted.
 bool choose_format(const std::string& irfmt, layout& data)
 {
     struct format {
@@ -124,10 +135,26 @@ bool choose_kind(const std::string& ikkf, layout& data)
     return true;
 }
 
+// The abscissa of every point: evenly spaced from XMIN and XWID, or the values
+// of an axis file.
+struct abscissa {
+    double xmin;
+    double step;
+    const unsigned char* values;  // null: evenly spaced
+    layout stored;
+
+    double at(std::size_t k) const
+    {
+        if (values != nullptr)
+            return stored.value_at(values + k * stored.value_bytes);
+        return xmin + static_cast<double>(k) * step;
+    }
+};
+
 // Writes the rows of `records` complete records in point order. False when
 // there was no memory for the output buffer; then nothing is written.
-bool write_rows(const epr_parameters& params, const layout& data, const unsigned char* bytes,
-                std::size_t records, std::FILE* out)
+bool write_rows(const epr_parameters& params, const abscissa& axis, const layout& data,
+                const unsigned char* bytes, std::size_t records, std::FILE* out)
 {
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[output_buffer_bytes]);
     if (!buffer) {
@@ -148,11 +175,10 @@ bool write_rows(const epr_parameters& params, const layout& data, const unsigned
     const std::size_t parts = data.values_per_point;
     const std::size_t point_bytes = parts * data.value_bytes;
     const std::size_t record_bytes = points * point_bytes;
-    const double step = params.xwid / static_cast<double>(params.xpts - 1);
     const bool with_g = params.ypts == 0;
     for (std::size_t k = 0; k < points; ++k) {
         make_room();
-        double x = params.xmin + static_cast<double>(k) * step;
+        double x = axis.at(k);
         p = format_fixed(p, x, 9);
         if (with_g) {
             double g = (714.4775 * params.mwfq) / (1e9 * x);
@@ -191,7 +217,7 @@ void reverse8(double& value)
     std::memcpy(&value, &bits, sizeof value);
 }
 
-long long convert(std::FILE* data, const epr_parameters& params, std::FILE* out)
+long long convert(std::FILE* data, const epr_parameters& params, std::FILE* out, std::FILE* axis)
 {
     if (params.xpts < 1) {
         std::printf("... invalid number of points (XPTS %d)\n", params.xpts);
@@ -209,23 +235,46 @@ long long convert(std::FILE* data, const epr_parameters& params, std::FILE* out)
         std::puts("EXIT\n");
         return 0;
     }
+    const std::size_t points = static_cast<std::size_t>(params.xpts);
+    abscissa x{params.xmin, params.xwid / static_cast<double>(params.xpts - 1), nullptr, {}};
+    data_bytes axis_bytes;
+    if (axis != nullptr) {
+        if (!choose_format(params.xfmt, x.stored)) {
+            std::printf("... unsupported axis format (XFMT %s)\n", params.xfmt.c_str());
+            std::puts("EXIT\n");
+            return 0;
+        }
+        switch (read_up_to(axis, axis_bytes, points * x.stored.value_bytes)) {
+        case read_result::no_memory:
+            return 0;
+        case read_result::read_error:
+            report_read_error();
+            return 0;
+        case read_result::complete:
+            break;
+        }
+        const std::size_t values = axis_bytes.size / x.stored.value_bytes;
+        if (values < points) {
+            std::printf("... incomplete axis file (%zu of %d values)\n", values, params.xpts);
+            std::puts("EXIT\n");
+            return 0;
+        }
+        x.values = axis_bytes.block.get();
+    }
 
     data_bytes bytes;
-    switch (read_all(data, bytes)) {
+    switch (read_up_to(data, bytes, SIZE_MAX)) {
     case read_result::no_memory:
         return 0;
-    case read_result::read_error: {
-        int error = errno;
-        std::puts("... read error, incomplete conversion (?).");
-        std::printf("FILE ERROR %s\n", std::strerror(error));
+    case read_result::read_error:
+        report_read_error();
         return 0;
-    }
     case read_result::complete:
         break;
     }
 
     const std::size_t values = bytes.size / stored.value_bytes;  // a partial value is never converted
-    const std::size_t record_values = static_cast<std::size_t>(params.xpts) * stored.values_per_point;
+    const std::size_t record_values = points * stored.values_per_point;
     const std::size_t records = values / record_values;
     const std::size_t remaining = values % record_values;
     if (remaining != 0) {
@@ -235,7 +284,7 @@ long long convert(std::FILE* data, const epr_parameters& params, std::FILE* out)
                     remaining * stored.value_bytes);
         std::printf("FILE ERROR %s\n", std::strerror(errno));
     }
-    if (records == 0 || !write_rows(params, stored, bytes.block.get(), records, out))
+    if (records == 0 || !write_rows(params, x, stored, bytes.block.get(), records, out))
         return 0;
     return static_cast<long long>(records);
 }

@@ -17,7 +17,14 @@
 // standard output. Memory grows with the data actually read, never with what
 // XPTS claims. Write errors on `out` are left in the stream's error state for
 // the caller.
-long long convert(std::FILE* data, const epr_parameters& params, std::FILE* out);
+//
+// With an `axis` stream (the description's XTYP is IGD), the abscissa of point
+// k is value k of that stream, stored as XFMT declares, in the byte order of
+// the data, and read before the data; an axis format that is not converted, an
+// axis of fewer than XPTS values or a read error on it ends the conversion
+// with a report (result 0). Values past the first XPTS are not read.
+long long convert(std::FILE* data, const epr_parameters& params, std::FILE* out,
+                  std::FILE* axis = nullptr);
 
 // Reverses the order of the 8 bytes of `value`.
 void reverse8(double& value);

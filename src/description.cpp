@@ -108,6 +108,10 @@ void apply_line(epr_parameters& params, std::string_view keyword, std::string_vi
         params.irfmt = value;
     } else if (keyword == "IKKF") {
         params.ikkf = value;
+    } else if (keyword == "XTYP") {
+        params.xtyp = value;
+    } else if (keyword == "XFMT") {
+        params.xfmt = value;
     } else if (keyword == "XPTS") {
         params.xpts = to_int(value);
     } else if (keyword == "YPTS") {

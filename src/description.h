@@ -21,6 +21,8 @@ struct epr_parameters {
     std::string xuni;   // XUNI: unit of the abscissa
     std::string irfmt;  // IRFMT: format of one value (D, F, I, S or C); empty means D
     std::string ikkf;   // IKKF: REAL or CPLX (a real and an imaginary value per point)
+    std::string xtyp;   // XTYP: IGD when the abscissa values are stored in an axis file
+    std::string xfmt;   // XFMT: format of one axis value, as IRFMT; empty means D
 };
 
 // 1 once a description has declared big-endian data ("BSEQ BIG"); never reset.

@@ -13,6 +13,13 @@
 
 namespace {
 
+const char help_text[] =
+    "Converts one BES3T EPR spectrum, the pair NAME.DSC and NAME.DTA, into NAME.csv\n"
+    "beside them: one line per point, with its field, the g-value of a one-dimensional\n"
+    "spectrum and its value in every data record. The argument names either file of\n"
+    "the pair or their base name; lower-case pairs (NAME.dsc, NAME.dta) are found too.\n"
+    "The manual page specrow(1) tells the rest.\n";
+
 void print_exit_text() { std::puts("EXIT\n"); }
 
 // A report on standard error must not overtake what standard output still holds.
@@ -61,15 +68,39 @@ int main(int argc, char** argv)
         print_exit_text();
         return 1;
     }
+    if (std::strcmp(argv[1], "--help") == 0) {
+        std::printf("USAGE: %s xepr_source_file\n", program);
+        std::fputs(help_text, stdout);
+        return 0;
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::printf("specrow %s\n", SPECROW_VERSION);
+        return 0;
+    }
 
-    const std::string base = base_name(argv[1]);
-    const std::string data_path = base + ".DTA";
-    const std::string description_path = base + ".DSC";
+    std::string base = base_name(argv[1]);
+    std::string data_path = base + ".DTA";
+    bool lower_case = false;
+    std::FILE* data = std::fopen(data_path.c_str(), "rb");
+    if (data == nullptr) {
+        const int error = errno;
+        // Some instruments and copies write the pair in lower case; it is only
+        // looked for where the upper-case data file does not exist at all.
+        std::string lower_base = lower_case_base_name(base);
+        if (error == ENOENT)
+            data = std::fopen((lower_base + ".dta").c_str(), "rb");
+        if (data == nullptr) {
+            report_file_error("cannot read", data_path, error);
+            return 1;
+        }
+        base = std::move(lower_base);
+        data_path = base + ".dta";
+        lower_case = true;
+    }
+    const std::string description_path = base + (lower_case ? ".dsc" : ".DSC");
     const std::string output_path = base + ".csv";
+    const std::string axis_path = base + (lower_case ? ".xgf" : ".XGF");
 
-    std::FILE* data = open_or_report(data_path, "rb", "cannot read");
-    if (data == nullptr)
-        return 1;
     std::FILE* description = open_or_report(description_path, "r", "cannot read");
     if (description == nullptr)
         return 1;
@@ -84,7 +115,15 @@ int main(int argc, char** argv)
     }
 
     read_epr_parameters(*params, description);
-    long long records = convert(data, *params, out);
+    // A nonlinear abscissa is stored beside the pair; without it the first
+    // column would be made up.
+    std::FILE* axis = nullptr;
+    if (params->xtyp == "IGD") {
+        axis = open_or_report(axis_path, "rb", "cannot read");
+        if (axis == nullptr)
+            return 1;
+    }
+    long long records = convert(data, *params, out, axis);
 
     // Success is only reported for a CSV that reached the disk.
     if (int error = finish_output(out); error != 0) {
@@ -99,5 +138,7 @@ int main(int argc, char** argv)
         std::fputs("*** Conversion Failed ***\n", stderr);
     std::fclose(data);
     std::fclose(description);
+    if (axis != nullptr)
+        std::fclose(axis);
     return 0;
 }

@@ -13,3 +13,10 @@ std::string base_name(std::string argument)
     remove_suffix(argument, ".DTA");
     return argument;
 }
+
+std::string lower_case_base_name(std::string base)
+{
+    remove_suffix(base, ".dsc");
+    remove_suffix(base, ".dta");
+    return base;
+}

@@ -14,4 +14,9 @@ void remove_suffix(std::string& name, std::string_view suffix);
 // and ".csv"; a directory part stays, so the output lands beside the inputs.
 std::string base_name(std::string argument);
 
+// The base name of a lower-case pair (NAME.dta, NAME.dsc), tried only when
+// base_name's data file does not exist: `base` with ".dsc" removed, then ".dta",
+// once each, by the same rule.
+std::string lower_case_base_name(std::string base);
+
 #endif

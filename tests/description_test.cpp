@@ -66,6 +66,8 @@ void check(const row& r)
     EXPECT_EQ(got.params.xuni, e.xuni);
     EXPECT_EQ(got.params.irfmt, e.irfmt);
     EXPECT_EQ(got.params.ikkf, e.ikkf);
+    EXPECT_EQ(got.params.xtyp, e.xtyp);
+    EXPECT_EQ(got.params.xfmt, e.xfmt);
     EXPECT_EQ(got.big_endian, r.big_endian);
 }
 
@@ -90,6 +92,9 @@ TEST(ReadEprParameters, Keywords)
          {.xpts = 5, .xnam = "a"}, 0},
         {"value format and kind as written", "IRFMT\tD,D\nIKKF\tcplx\nIKKF\tCPLX\nIRFMT\t\n",
          {.irfmt = "D,D", .ikkf = "CPLX"}, 0},
+        {"axis type and format as written", "XTYP\tIGD\nXFMT\tF\nXTYP\t'IGD'\nXFMT\n",
+         {.xtyp = "'IGD'", .xfmt = "F"}, 0},
+        {"axis keywords are case-sensitive", "xtyp\tIGD\nXFMT\t\tD\n", {.xfmt = "\tD"}, 0},
         {"empty description", "", {}, 0},
     };
     for (const row& r : rows)

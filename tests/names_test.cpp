@@ -30,6 +30,26 @@ TEST(BaseName, RemovesOneDescriptionThenOneDataSuffix)
         EXPECT_EQ(base_name(r.argument), r.base) << "argument \"" << r.argument << '"';
 }
 
+TEST(LowerCaseBaseName, RemovesOneLowerCaseDescriptionThenDataSuffix)
+{
+    struct row {
+        const char* base;
+        const char* lower;
+    };
+    const row rows[] = {
+        {"sample", "sample"},
+        {"sample.dsc", "sample"},
+        {"sample.dta", "sample"},
+        {"sample.dta.dsc", "sample"},
+        {"sample.dsc.dta", "sample.dsc"},  // .dta is tried last
+        {"sample.DSC", "sample.DSC"},      // case-sensitive
+        {".dsc", ".dsc"},                  // nothing before the suffix
+        {"d/sample.dsc", "d/sample"},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(lower_case_base_name(r.base), r.lower) << "base \"" << r.base << '"';
+}
+
 TEST(RemoveSuffix, KeepsNamesLongerThanAnyBuffer)
 {
     std::string name(5000, 'n');
