@@ -16,7 +16,8 @@
 //                 4 YPTS from 4 bytes (else one signed byte), 8 XMIN, XWID and MWFQ
 //                 from 24 raw bytes (else 3390, 20, 9.5e9), 16 the data bytes
 //                 repeated as often as byte 9 says (longer rows, buffer refills),
-//                 32 an axis stream (XTYP IGD)
+//                 32 an axis stream (XTYP IGD), 64 the rows in batches on threads
+//                 (rows per batch and workers from byte 9)
 //   bytes 1-4     XPTS, little-endian
 //   bytes 5-8     YPTS, little-endian
 //   byte 9        repetitions minus one, modulo 16
@@ -195,6 +196,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     }
     const bool big_endian = flags & 1;
     IS_BIG_ENDIAN = big_endian;
+    // One worker is the single-threaded path; the text must not depend on it.
+    const batch_plan plan = (flags & 64) ? batch_plan{.rows_per_batch = 1 + repetitions % 3,
+                                                      .workers = 2 + static_cast<unsigned>(
+                                                                         repetitions / 3 % 3)}
+                                         : batch_plan{.rows_per_batch = 0, .workers = 1};
 
     std::string bytes;
     if (header.pos < size)
@@ -214,16 +220,18 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     std::FILE* out = open_memstream(&out_buffer, &out_size);
     FUZZ_CHECK(out != nullptr);
     long long result;
+    int write_error = -1;
     std::string report;
     {
         captured_stdout capture;
-        result = convert(in, params, out, axis);
+        result = convert(in, params, out, axis, &write_error, plan);
         report = capture.text();
     }
     std::fclose(in);
     if (axis != nullptr)
         std::fclose(axis);
     FUZZ_CHECK(std::fclose(out) == 0);
+    FUZZ_CHECK(write_error == 0);
     const std::string csv(out_buffer, out_size);
     std::free(out_buffer);
 

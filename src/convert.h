@@ -4,7 +4,9 @@
 
 #include <cstdio>
 
+#include "batches.h"
 #include "description.h"
+#include "values.h"
 
 // Reads `data` from its current position to its end as records of `params.xpts`
 // points, each one value (IKKF REAL) or a real and an imaginary value (CPLX) in
@@ -15,18 +17,21 @@
 // conversion failed; then `out` receives nothing. Its reports (bad XPTS,
 // unsupported IRFMT or IKKF, no memory, incomplete record, read error) go to
 // standard output. Memory grows with the data actually read, never with what
-// XPTS claims. Write errors on `out` are left in the stream's error state for
-// the caller.
+// XPTS claims.
 //
 // With an `axis` stream (the description's XTYP is IGD), the abscissa of point
 // k is value k of that stream, stored as XFMT declares, in the byte order of
 // the data, and read before the data; an axis format that is not converted, an
 // axis of fewer than XPTS values or a read error on it ends the conversion
 // with a report (result 0). Values past the first XPTS are not read.
+//
+// Every write to `out` is checked where it happens; after a failure nothing
+// more is written and, when `write_error` is given, it receives that failure's
+// error number (else 0). The rows are split as `plan` says; by default (0
+// workers) large spectra are formatted on every usable CPU. The text is the
+// same byte for byte whatever the plan.
 long long convert(std::FILE* data, const epr_parameters& params, std::FILE* out,
-                  std::FILE* axis = nullptr);
-
-// Reverses the order of the 8 bytes of `value`.
-void reverse8(double& value);
+                  std::FILE* axis = nullptr, int* write_error = nullptr,
+                  const batch_plan& plan = {});
 
 #endif

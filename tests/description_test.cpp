@@ -18,6 +18,7 @@ const double inf = std::numeric_limits<double>::infinity();
 struct read_result {
     epr_parameters params;
     int big_endian;
+    int errno_after;  // errno right after the reader, which was given EAGAIN
 };
 
 read_result read_text(const std::string& text)
@@ -30,7 +31,9 @@ read_result read_text(const std::string& text)
     EXPECT_NE(in, nullptr);
     if (text.empty())
         std::fgetc(in);  // consume the lone byte, so that the stream is empty
+    errno = EAGAIN;
     read_epr_parameters(result.params, in);
+    result.errno_after = errno;
     std::fclose(in);
     result.big_endian = IS_BIG_ENDIAN;
     return result;
@@ -175,9 +178,7 @@ TEST(ReadEprParameters, Numbers)
 
 TEST(ReadEprParameters, LeavesErrnoAlone)
 {
-    errno = EAGAIN;
-    read_text("XMIN 1e999\nXPTS 99999999999\n");
-    EXPECT_EQ(errno, EAGAIN);
+    EXPECT_EQ(read_text("XMIN 1e999\nXPTS 99999999999\n").errno_after, EAGAIN);
 }
 
 // A read error ends the description as its end does, and its error number must

@@ -1,0 +1,239 @@
+// The rows of a large spectrum are formatted in batches of consecutive rows on
+// every usable CPU, since formatting numbers costs far more than writing them;
+// the batches must still reach the file in row order. No thread is dedicated to
+// writing: the thread that finishes the batch next in order writes it, and any
+// finished batches after it, while the others go on formatting. A batch may run
+// at most `window` batches ahead of the writing, so the text held in memory
+// stays bounded; a batch whose text outgrows its buffer writes what it has as
+// soon as its turn comes (rows can be megabytes long).
+#include "batches.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t single_buffer_bytes = std::size_t{1} << 18;
+constexpr std::size_t batch_buffer_bytes = std::size_t{1} << 19;
+constexpr std::size_t batch_target_bytes = std::size_t{1} << 18;
+constexpr unsigned max_workers = 16;
+// Below this much text, starting threads costs more than it saves.
+constexpr std::size_t threaded_min_bytes = std::size_t{1} << 20;
+
+// Writes the whole text or returns the error number of the failure at once,
+// before anything else can change errno.
+int write_text(std::FILE* out, const char* begin, const char* end)
+{
+    const std::size_t size = static_cast<std::size_t>(end - begin);
+    if (std::fwrite(begin, 1, size, out) == size)
+        return 0;
+    return errno != 0 ? errno : EIO;
+}
+
+// A guess of one line's length, for sizing batches: a typical number takes
+// about a dozen characters.
+std::size_t typical_row_bytes(const spectrum_rows& rows)
+{
+    const std::size_t fields =
+        1 + rows.with_g + rows.records * rows.stored.values_per_point;
+    return 12 * fields;
+}
+
+struct single_writer {
+    std::FILE* out;
+    int error = 0;
+};
+
+bool flush_single(row_text& text, void* context)
+{
+    single_writer& writer = *static_cast<single_writer*>(context);
+    writer.error = write_text(writer.out, text.begin, text.end);
+    text.end = text.begin;
+    return writer.error == 0;
+}
+
+write_result write_single(const spectrum_rows& rows, std::FILE* out)
+{
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[single_buffer_bytes]);
+    if (!buffer)
+        return {.no_memory = single_buffer_bytes};
+    single_writer writer{out};
+    row_text text{buffer.get(), buffer.get(), buffer.get() + single_buffer_bytes - row_margin,
+                  flush_single, &writer};
+    std::vector<double> scratch;
+    if (format_rows(rows, 0, rows.points, text, scratch))
+        flush_single(text, &writer);
+    return {.error = writer.error};
+}
+
+struct batch_slot {
+    std::unique_ptr<char[]> text;
+    char* end = nullptr;
+    bool ready = false;  // formatted, waiting for its turn to be written
+};
+
+// Shared by the workers; everything below `lock` is guarded by it.
+struct batch_run {
+    batch_run(const spectrum_rows& rows, std::FILE* out, std::size_t rows_per_batch,
+              std::size_t batches, std::size_t window)
+        : rows(rows), out(out), rows_per_batch(rows_per_batch), batches(batches), window(window),
+          slots(window)
+    {
+    }
+
+    const spectrum_rows& rows;
+    std::FILE* const out;
+    const std::size_t rows_per_batch;
+    const std::size_t batches;
+    const std::size_t window;
+    std::vector<batch_slot> slots;
+
+    std::mutex lock;
+    std::condition_variable changed;
+    std::size_t next_claim = 0;
+    std::size_t next_write = 0;  // the batch whose turn it is
+    bool stop = false;
+    int error = 0;
+};
+
+struct batch_turn {
+    batch_run* run;
+    std::size_t batch;
+};
+
+void fail(batch_run& run, int error)
+{
+    run.stop = true;
+    run.error = error;
+    run.changed.notify_all();
+}
+
+// A batch's buffer is full: wait until every earlier batch is written, then
+// write what it holds. Nothing else writes meanwhile, since the batch whose
+// turn it is has not been marked ready.
+bool flush_in_turn(row_text& text, void* context)
+{
+    batch_turn& turn = *static_cast<batch_turn*>(context);
+    batch_run& run = *turn.run;
+    std::unique_lock<std::mutex> guard(run.lock);
+    run.changed.wait(guard, [&] { return run.stop || run.next_write == turn.batch; });
+    if (run.stop)
+        return false;
+    guard.unlock();
+    const int error = write_text(run.out, text.begin, text.end);
+    text.end = text.begin;
+    if (error == 0)
+        return true;
+    guard.lock();
+    fail(run, error);
+    return false;
+}
+
+void work(batch_run& run)
+{
+    std::vector<double> scratch;
+    std::unique_lock<std::mutex> guard(run.lock);
+    for (;;) {
+        run.changed.wait(guard, [&] {
+            return run.stop || run.next_claim == run.batches ||
+                   run.next_claim < run.next_write + run.window;
+        });
+        if (run.stop || run.next_claim == run.batches)
+            return;
+        const std::size_t batch = run.next_claim++;
+        guard.unlock();
+
+        // The slot's previous batch, `window` before this one, has been written.
+        batch_slot& slot = run.slots[batch % run.window];
+        batch_turn turn{&run, batch};
+        char* const begin = slot.text.get();
+        row_text text{begin, begin, begin + batch_buffer_bytes - row_margin, flush_in_turn, &turn};
+        const std::size_t first = batch * run.rows_per_batch;
+        const std::size_t last = std::min(first + run.rows_per_batch, run.rows.points);
+        const bool formatted = format_rows(run.rows, first, last, text, scratch);
+
+        guard.lock();
+        if (!formatted || run.stop)
+            return;
+        slot.end = text.end;
+        if (run.next_write != batch) {
+            slot.ready = true;  // whoever writes the batch before it writes this one
+            continue;
+        }
+        // This thread's turn: its batch, then every finished one that follows.
+        for (std::size_t w = batch;;) {
+            batch_slot& next = run.slots[w % run.window];
+            guard.unlock();
+            const int error = write_text(run.out, next.text.get(), next.end);
+            guard.lock();
+            if (error != 0) {
+                fail(run, error);
+                return;
+            }
+            next.ready = false;
+            run.next_write = ++w;
+            run.changed.notify_all();
+            if (w == run.batches || !run.slots[w % run.window].ready)
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+unsigned usable_cpus()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    const int count = CPU_COUNT(&set);
+    return count > 0 ? static_cast<unsigned>(count) : 1;
+}
+
+batch_plan choose_plan(const spectrum_rows& rows, unsigned cpus)
+{
+    const std::size_t row_bytes = typical_row_bytes(rows);
+    if (cpus < 2 || rows.points < 2 || rows.points * row_bytes < threaded_min_bytes)
+        return {.rows_per_batch = rows.points, .workers = 1};
+    return {.rows_per_batch = std::max<std::size_t>(1, batch_target_bytes / row_bytes),
+            .workers = std::min(cpus, max_workers)};
+}
+
+write_result write_rows(const spectrum_rows& rows, std::FILE* out, const batch_plan& plan)
+{
+    const std::size_t rows_per_batch = std::max<std::size_t>(1, plan.rows_per_batch);
+    const std::size_t batches = (rows.points + rows_per_batch - 1) / rows_per_batch;
+    const std::size_t workers = std::min<std::size_t>(plan.workers, batches);
+    if (workers < 2)
+        return write_single(rows, out);
+
+    batch_run run(rows, out, rows_per_batch, batches, 2 * workers);
+    for (batch_slot& slot : run.slots) {
+        slot.text.reset(new (std::nothrow) char[batch_buffer_bytes]);
+        if (!slot.text)
+            return write_single(rows, out);
+    }
+
+    std::vector<std::thread> threads;
+    threads.reserve(workers - 1);
+    for (std::size_t i = 1; i < workers; ++i) {
+        try {
+            threads.emplace_back(work, std::ref(run));
+        } catch (const std::system_error&) {
+            break;  // the threads started, and this one, do all the work
+        }
+    }
+    work(run);
+    for (std::thread& thread : threads)
+        thread.join();
+    return {.error = run.error};
+}

@@ -1,0 +1,41 @@
+// Writing a spectrum's rows, on one thread or in batches on several.
+#ifndef SPECROW_BATCHES_H
+#define SPECROW_BATCHES_H
+
+#include <cstddef>
+#include <cstdio>
+
+#include "rows.h"
+
+// How the rows are split: consecutive batches of `rows_per_batch` rows, formatted
+// by `workers` threads (the calling one among them). With 1 worker the calling
+// thread writes every row itself and no thread is started; 0 workers leaves
+// the choice to the converter (choose_plan).
+struct batch_plan {
+    std::size_t rows_per_batch = 0;
+    unsigned workers = 0;
+};
+
+// The CPUs this process may run on (its affinity mask, so that taskset, cgroups
+// and containers are respected); at least 1.
+unsigned usable_cpus();
+
+// The plan for `rows` on `cpus` CPUs: one worker below the size where threads
+// pay for their start, otherwise one per CPU up to a cap, with batches of a
+// few hundred KiB of text.
+batch_plan choose_plan(const spectrum_rows& rows, unsigned cpus);
+
+struct write_result {
+    std::size_t no_memory = 0;  // the bytes that could not be obtained; nothing was written
+    int error = 0;              // the error number of the first write that failed
+};
+
+// Writes the lines of every point of `rows` to `out`, in point order, as
+// `plan` says; the text is the same byte for byte whatever the plan. Every
+// write is checked where it happens: after the first failure nothing more is
+// written and its error number is returned. A worker thread that cannot be
+// started means one worker fewer. Prints nothing. Text in memory stays bounded: a few buffers
+// of at most 512 KiB per worker, whatever the size of the spectrum.
+write_result write_rows(const spectrum_rows& rows, std::FILE* out, const batch_plan& plan);
+
+#endif

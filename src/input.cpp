@@ -1,0 +1,157 @@
+#include "input.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t first_capacity = std::size_t{1} << 16;
+// Below this, one thread copies the file faster than others can be started.
+constexpr std::size_t parallel_min_bytes = std::size_t{8} << 20;
+constexpr std::size_t parallel_piece_bytes = std::size_t{4} << 20;
+constexpr unsigned max_threads = 16;
+
+bool resize(file_bytes& bytes, std::size_t capacity)
+{
+    void* grown = std::realloc(bytes.block.get(), capacity);
+    if (grown == nullptr) {
+        bytes.capacity = capacity;
+        return false;
+    }
+    bytes.block.release();
+    bytes.block.reset(static_cast<unsigned char*>(grown));
+    bytes.capacity = capacity;
+    return true;
+}
+
+// One piece of a file read with pread: its bytes land at `out`.
+struct piece {
+    off_t offset;
+    unsigned char* out;
+    std::size_t wanted;
+    std::size_t got = 0;
+    int error = 0;
+};
+
+void read_piece(int fd, piece& p)
+{
+    while (p.got < p.wanted) {
+        const ssize_t n = pread(fd, p.out + p.got, p.wanted - p.got,
+                                p.offset + static_cast<off_t>(p.got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            p.error = errno;
+            return;
+        }
+        if (n == 0)
+            return;  // the file became shorter than it was
+        p.got += static_cast<std::size_t>(n);
+    }
+}
+
+// Reads `size` bytes from `offset` on as `threads` pieces at once: copying
+// out of the page cache and faulting in the new memory take long enough for a
+// file of this size to be worth sharing. False after a read error (errno set);
+// a file that shrank meanwhile ends at its first missing byte.
+bool read_in_pieces(int fd, off_t offset, std::size_t size, unsigned threads, file_bytes& bytes)
+{
+    std::vector<piece> pieces;
+    const std::size_t each = (size + threads - 1) / threads;
+    for (std::size_t start = 0; start < size; start += each)
+        pieces.push_back({offset + static_cast<off_t>(start), bytes.block.get() + start,
+                          std::min(each, size - start)});
+    std::vector<std::thread> started;
+    std::size_t next = 1;
+    for (; next < pieces.size(); ++next) {
+        try {
+            started.emplace_back(read_piece, fd, std::ref(pieces[next]));
+        } catch (const std::system_error&) {
+            break;  // this thread reads the pieces no thread was started for
+        }
+    }
+    read_piece(fd, pieces[0]);
+    for (std::size_t i = next; i < pieces.size(); ++i)
+        read_piece(fd, pieces[i]);
+    for (std::thread& thread : started)
+        thread.join();
+
+    for (const piece& p : pieces) {
+        bytes.size += p.got;
+        if (p.error != 0) {
+            errno = p.error;
+            return false;
+        }
+        if (p.got < p.wanted)
+            break;
+    }
+    return true;
+}
+
+// The bytes a regular file holds from the stream's position on; 0 when that
+// is not known (pipes, devices) or nothing is left.
+std::size_t regular_size(std::FILE* in)
+{
+    struct stat status;
+    const int fd = fileno(in);
+    if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return 0;
+    const off_t offset = ftello(in);
+    return offset >= 0 && status.st_size > offset ? static_cast<std::size_t>(status.st_size - offset)
+                                                  : 0;
+}
+
+}  // namespace
+
+read_result read_up_to(std::FILE* in, file_bytes& bytes, std::size_t limit, unsigned threads)
+{
+    // A regular file is taken at its size at once; whatever it has grown by
+    // meanwhile is read by the loop below.
+    const std::size_t known = std::min(regular_size(in), limit);
+    if (known > 0 && bytes.capacity == 0) {
+        if (!resize(bytes, known))
+            return read_result::no_memory;
+        if (known >= parallel_min_bytes && threads > 1) {
+            const off_t offset = ftello(in);
+            const unsigned pieces = static_cast<unsigned>(
+                std::min<std::size_t>({threads, max_threads, known / parallel_piece_bytes}));
+            if (!read_in_pieces(fileno(in), offset, known, pieces, bytes))
+                return read_result::read_error;
+            if (bytes.size < known || known == limit)
+                return read_result::complete;
+            if (fseeko(in, offset + static_cast<off_t>(known), SEEK_SET) != 0)
+                return read_result::read_error;
+        } else {
+            bytes.size = std::fread(bytes.block.get(), 1, known, in);
+            if (bytes.size < known)
+                return std::ferror(in) ? read_result::read_error : read_result::complete;
+            if (known == limit)
+                return read_result::complete;
+        }
+        // Only a file that grew meanwhile needs a larger block.
+        const int c = std::getc(in);
+        if (c == EOF)
+            return std::ferror(in) ? read_result::read_error : read_result::complete;
+        std::ungetc(c, in);
+    }
+
+    while (bytes.size < limit) {
+        if (bytes.size == bytes.capacity) {
+            std::size_t capacity = bytes.capacity == 0 ? first_capacity : 2 * bytes.capacity;
+            if (!resize(bytes, std::min(capacity, limit)))
+                return read_result::no_memory;
+        }
+        const std::size_t wanted = bytes.capacity - bytes.size;
+        const std::size_t got = std::fread(bytes.block.get() + bytes.size, 1, wanted, in);
+        bytes.size += got;
+        if (got < wanted)
+            return std::ferror(in) ? read_result::read_error : read_result::complete;
+    }
+    return read_result::complete;
+}

@@ -1,0 +1,99 @@
+#include "rows.h"
+
+#include <algorithm>
+
+namespace {
+
+// Rows formatted together from one gathered tile, and the most values a tile
+// may hold (256 KiB: it stays in the core's own cache while it is read).
+constexpr std::size_t tile_rows = 8;
+constexpr std::size_t tile_values = std::size_t{1} << 15;
+
+}  // namespace
+
+bool format_rows(const spectrum_rows& rows, std::size_t first, std::size_t last, row_text& text,
+                 std::vector<double>& scratch)
+{
+    const std::size_t parts = rows.stored.values_per_point;
+    const std::size_t value_bytes = rows.stored.value_bytes;
+    const std::size_t point_bytes = parts * value_bytes;
+    const std::size_t record_bytes = rows.points * point_bytes;
+    double (*const value_at)(const unsigned char*) = rows.stored.value_at;
+    // The values of the later records of one row lie a record apart. Read in
+    // that order, nearly every value would miss the caches and the TLB, so the
+    // values of a few neighbouring rows are first gathered record by record,
+    // from a few bytes side by side in each.
+    const std::size_t later_values = (rows.records - 1) * parts;
+    const std::size_t tile =
+        later_values == 0 ? 0 : std::min(tile_rows, tile_values / later_values);
+    if (tile > 1)
+        scratch.resize(tile * later_values);
+
+    char* p = text.end;
+    auto make_room = [&] {
+        if (p <= text.limit)
+            return true;
+        text.end = p;
+        if (!text.flush(text, text.context))
+            return false;
+        p = text.end;
+        return true;
+    };
+    for (std::size_t tile_first = first; tile_first < last;) {
+        const std::size_t tile_last = tile > 1 ? std::min(tile_first + tile, last) : tile_first + 1;
+        if (tile > 1) {
+            for (std::size_t r = 1; r < rows.records; ++r) {
+                const unsigned char* record = rows.data + r * record_bytes;
+                for (std::size_t k = tile_first; k < tile_last; ++k) {
+                    double* gathered = &scratch[(k - tile_first) * later_values + (r - 1) * parts];
+                    for (std::size_t part = 0; part < parts; ++part)
+                        gathered[part] = value_at(record + k * point_bytes + part * value_bytes);
+                }
+            }
+        }
+        for (std::size_t k = tile_first; k < tile_last; ++k) {
+            if (!make_room())
+                return false;
+            const double x =
+                rows.axis != nullptr
+                    ? rows.axis_stored.value_at(rows.axis + k * rows.axis_stored.value_bytes)
+                    : rows.xmin + static_cast<double>(k) * rows.step;
+            p = format_fixed(p, x, 9);
+            if (rows.with_g) {
+                const double g = (714.4775 * rows.mwfq) / (1e9 * x);
+                *p++ = ',';
+                p = format_fixed(p, g, 9);
+            }
+            const unsigned char* point = rows.data + k * point_bytes;
+            for (std::size_t part = 0; part < parts; ++part) {
+                *p++ = ',';
+                p = format_fixed(p, value_at(point + part * value_bytes), 9);
+            }
+            if (tile > 1) {
+                const double* gathered = &scratch[(k - tile_first) * later_values];
+                for (std::size_t r = 1; r < rows.records; ++r, gathered += parts) {
+                    if (!make_room())
+                        return false;
+                    for (std::size_t part = 0; part < parts; ++part) {
+                        *p++ = ',';
+                        p = format_fixed(p, gathered[part], 5);
+                    }
+                }
+            } else {
+                for (std::size_t r = 1; r < rows.records; ++r) {
+                    point += record_bytes;
+                    if (!make_room())
+                        return false;
+                    for (std::size_t part = 0; part < parts; ++part) {
+                        *p++ = ',';
+                        p = format_fixed(p, value_at(point + part * value_bytes), 5);
+                    }
+                }
+            }
+            *p++ = '\n';
+        }
+        tile_first = tile_last;
+    }
+    text.end = p;
+    return true;
+}

@@ -1,0 +1,54 @@
+// The CSV text of a spectrum's rows, one line per point.
+#ifndef SPECROW_ROWS_H
+#define SPECROW_ROWS_H
+
+#include <cstddef>
+#include <vector>
+
+#include "fixed_format.h"
+#include "values.h"
+
+// Everything a row is made of. The data hold `records` complete records of
+// `points` points each, one after the other, as `stored` says.
+struct spectrum_rows {
+    const unsigned char* data = nullptr;
+    value_layout stored;
+    std::size_t points = 0;
+    std::size_t records = 0;
+    bool with_g = false;  // one-dimensional: a g-value column after the abscissa
+    double mwfq = 0.0;
+    // The abscissa of point k is value k of `axis` when there is one, else
+    // xmin + k * step.
+    double xmin = 0.0;
+    double step = 0.0;
+    const unsigned char* axis = nullptr;
+    value_layout axis_stored;
+};
+
+// Room that must be free in a text buffer before the leading columns of a row
+// (up to four numbers with their separators) or one record's values of a point
+// are written.
+constexpr std::size_t row_margin = 4 * (fixed_max_chars + 1) + 1;
+
+// A buffer that rows are written into. Text goes to [begin, end); once `end`
+// has passed `limit` (at least row_margin before the buffer's end), `flush` is
+// called to take the text and reset `end`, also in the middle of a row, so a
+// row of any length fits. `flush` returns false to stop the writing.
+struct row_text {
+    char* begin = nullptr;
+    char* end = nullptr;
+    char* limit = nullptr;
+    bool (*flush)(row_text& text, void* context) = nullptr;
+    void* context = nullptr;
+};
+
+// Appends the lines of points [first, last) to `text`: the abscissa, the
+// g-value when `with_g`, the point's values in the first record with 9
+// decimals and in every further record with 5, each line ended by a line feed.
+// Returns false as soon as a flush did; the text is then cut anywhere.
+// `scratch` is working room that the caller keeps from one call to the next
+// (at most 256 KiB), so that no call allocates it again.
+bool format_rows(const spectrum_rows& rows, std::size_t first, std::size_t last, row_text& text,
+                 std::vector<double>& scratch);
+
+#endif
