@@ -88,6 +88,13 @@ SEEDS = {
                                         values=(1.0, 2.0, 3.0, 4.0, 5.0)),
         "axis_short": converter(xpts=4, xfmt="I", axis=(1, 2, 3), values=(1.0,) * 4),
         "axis_refused": converter(xpts=2, xfmt="%s%n", values=(1.0, 2.0)),
+        "threads_two_dimensional": converter(flags=64, repeat=4, xpts=5, ypts=3,
+                                             values=[r * 0.5 - 3 for r in range(17)]),
+        "threads_long_rows": converter(flags=64 | 16, repeat=7, xpts=3,
+                                       values=[1e300, -1e300, 0.25] * 40),
+        "threads_axis_complex": converter(flags=64 | 1, order=">", repeat=2, xpts=4, ikkf="CPLX",
+                                          xfmt="F", axis=(0.5, 1.5, 2.5, 4.0),
+                                          values=range(19)),
     },
     "format": {
         # (value, precision): ties to even, carries, the edges of each path.
@@ -115,6 +122,8 @@ SEEDS = {
         "other_suffix": b".DTA\ndata/run1.DTA",
         "empty_suffix": b"\nname",
         "printf_directives": b"%s%n.DSC",
+        "control_bytes": b".DSC\nrun\x1b[2J\r\n\tname\x7f\x01.DSC",
+        "octal_lookalike": b"\\033\nmy run %s\\033 \xc2\xb5.DTA",
     },
 }
 

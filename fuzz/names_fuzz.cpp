@@ -3,14 +3,23 @@
 // it, as a backward walk over both strings decides; base_name is ".DSC" removed
 // and then ".DTA", once each, so the argument is always the base name followed
 // by "", ".DSC", ".DTA" or ".DTA.DSC", and the directory part is never lost.
+// printable writes each control byte (0x01 to 0x1F, 0x7F) as a backslash and
+// its three octal digits and keeps every other byte, so text without control
+// bytes comes back unchanged; and no report of the driver, whatever name it
+// echoes, holds a control byte but its own line feeds.
 //
 // Input: the suffix, a line feed, then the name; without a line feed the whole
-// input is the name and the suffix is ".DSC".
+// input is the name and the suffix is ".DSC". The reports echo the whole input,
+// the name and the suffix.
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "fuzz_check.h"
 #include "names.h"
+#include "printable.h"
+#include "reports.h"
 
 namespace {
 
@@ -24,6 +33,104 @@ std::string without_suffix(const std::string& name, const std::string& suffix)
         --j;
     }
     return j == 0 && i > 0 ? name.substr(0, i) : name;
+}
+
+bool is_control(unsigned char byte) { return (byte >= 0x01 && byte <= 0x1F) || byte == 0x7F; }
+
+bool has_control(std::string_view text)
+{
+    for (const char c : text)
+        if (is_control(static_cast<unsigned char>(c)))
+            return true;
+    return false;
+}
+
+// Each byte of `text` in turn: a control byte as "\ooo", any other as itself.
+void check_printable(std::string_view text)
+{
+    const std::string shown = printable(text);
+    std::size_t at = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (!is_control(byte)) {
+            FUZZ_CHECK(at < shown.size() && shown[at] == c);
+            ++at;
+            continue;
+        }
+        FUZZ_CHECK(at + 4 <= shown.size() && shown[at] == '\\');
+        unsigned value = 0;
+        for (std::size_t k = 1; k <= 3; ++k) {
+            FUZZ_CHECK(shown[at + k] >= '0' && shown[at + k] <= '7');
+            value = value * 8 + static_cast<unsigned>(shown[at + k] - '0');
+        }
+        FUZZ_CHECK(value == byte);
+        at += 4;
+    }
+    FUZZ_CHECK(at == shown.size());
+    FUZZ_CHECK(has_control(text) || shown == text);
+    FUZZ_CHECK(!has_control(shown));
+}
+
+// What `print` writes to a stream.
+template <typename Print>
+std::string printed(Print print)
+{
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&buffer, &size);
+    FUZZ_CHECK(out != nullptr);
+    print(out);
+    FUZZ_CHECK(std::fclose(out) == 0);
+    std::string text(buffer, size);
+    std::free(buffer);
+    return text;
+}
+
+// The report holds `line_feeds` line feeds, its own, and no other control or
+// zero byte.
+void check_report(const std::string& report, std::size_t line_feeds)
+{
+    std::size_t seen = 0;
+    for (const char c : report) {
+        const auto byte = static_cast<unsigned char>(c);
+        seen += c == '\n';
+        FUZZ_CHECK(byte != 0 && (c == '\n' || !is_control(byte)));
+    }
+    FUZZ_CHECK(seen == line_feeds);
+}
+
+// Every report of the driver that echoes outside text, with `text` and `other`
+// as the names; for names without control bytes, the report shows them as they are.
+void check_reports(const std::string& text, const std::string& other, int error)
+{
+    const std::string usage = printed([&](std::FILE* out) { print_usage(out, text); });
+    check_report(usage, 1);
+    const std::string no_memory = printed([&](std::FILE* out) { print_no_memory(out, text); });
+    check_report(no_memory, 1);
+    const std::string cannot_read =
+        printed([&](std::FILE* out) { print_cannot_read(out, text, error); });
+    check_report(cannot_read, 4);
+    const std::string cannot_write =
+        printed([&](std::FILE* out) { print_cannot_write(out, text, error); });
+    check_report(cannot_write, 4);
+    const std::string same_file =
+        printed([&](std::FILE* out) { print_same_file(out, text, other); });
+    check_report(same_file, 4);
+
+    // printf stops at a zero byte, so only names without one are shown whole.
+    const bool plain = !has_control(text) && text.find('\0') == std::string::npos;
+    const bool other_plain = !has_control(other) && other.find('\0') == std::string::npos;
+    if (plain) {
+        FUZZ_CHECK(usage == "USAGE: " + text + " xepr_source_file\n");
+        FUZZ_CHECK(no_memory == text + ": Error allocating memory\n");
+        FUZZ_CHECK(cannot_read.starts_with("... cannot read " + text + ": \n    ERROR "));
+        FUZZ_CHECK(cannot_write.starts_with("... cannot write to " + text + ": \n    ERROR "));
+        FUZZ_CHECK(cannot_read.ends_with("\nEXIT\n\n"));
+    }
+    if (plain && other_plain)
+        FUZZ_CHECK(same_file == "... cannot write to " + text +
+                                    ": \n    ERROR the output is the same file as " + other +
+                                    "\nEXIT\n\n");
 }
 
 }  // namespace
@@ -45,5 +152,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     const std::string_view tail = std::string_view(name).substr(base.size());
     FUZZ_CHECK(tail.empty() || tail == ".DSC" || tail == ".DTA" || tail == ".DTA.DSC");
     FUZZ_CHECK(base.empty() == name.empty());
+
+    check_printable(input);
+    const int error = size > 0 ? data[0] : 0;
+    check_reports(input, suffix, error);
+    check_reports(name, suffix, error);
     return 0;
 }

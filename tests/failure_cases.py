@@ -3,11 +3,11 @@
 
 usage: failure_cases.py SPECROW [--address-limit=rlimit|asan|none] [CASE ...]
 
-Each case builds its run directory itself (links to devices, FIFOs fed by a
-second process, names longer than the system allows, an address-space limit,
-data too long to keep as a golden file) and then compares standard output,
-standard error, exit status and the files left behind byte for byte, as
-end_to_end.py does.
+Each case builds its run directory itself (links to devices and to the inputs,
+FIFOs fed by a second process, names longer than the system allows or holding
+control bytes, an address-space or file-size limit, data too long to keep as a
+golden file) and then compares standard output, standard error, exit status and
+the files left behind byte for byte, as end_to_end.py does.
 
 The cases that run under an address-space limit get it as RLIMIT_AS (rlimit,
 the default). AddressSanitizer reserves terabytes of address space at start, so
@@ -19,6 +19,7 @@ skips those cases, for runners such as valgrind that need the space themselves.
 import os
 import re
 import resource
+import signal
 import struct
 import subprocess
 import sys
@@ -92,6 +93,45 @@ def many_records_data():
     return struct.pack(f"<{len(values)}d", *values)
 
 
+def link(*pairs, hard=False):
+    """A setup that makes each `name` of the (name, target) pairs, in order, a
+    symbolic (or hard) link to its `target`."""
+    def setup(run_dir):
+        for name, target in pairs:
+            if hard:
+                os.link(os.path.join(run_dir, target), os.path.join(run_dir, name))
+            else:
+                os.symlink(target, os.path.join(run_dir, name))
+    return setup
+
+
+def still_linked(name, target):
+    def check(run_dir):
+        path = os.path.join(run_dir, name)
+        if not os.path.islink(path) or os.readlink(path) != target:
+            return [f"{name} is no longer a link to {target}"]
+        return []
+    return check
+
+
+def same_file_report(output, input):
+    return (b"... cannot write to " + output + b": \n"
+            b"    ERROR the output is the same file as " + input + b"\n" + EXIT)
+
+
+AXIS_DESCRIPTION = ONE_DIMENSIONAL + b"XTYP\tIGD\n"
+AXIS_DATA = struct.pack("<3d", 3390.0, 3391.5, 3400.25)
+PAIR = {"sample.DSC": ONE_DIMENSIONAL, "sample.DTA": ONE_DIMENSIONAL_DATA}
+AXIS_PAIR = {"sample.DSC": AXIS_DESCRIPTION, "sample.DTA": ONE_DIMENSIONAL_DATA,
+             "sample.XGF": AXIS_DATA}
+LOWER_CASE_PAIR = {"sample.dsc": ONE_DIMENSIONAL, "sample.dta": ONE_DIMENSIONAL_DATA,
+                   "sample.xgf": AXIS_DATA}
+CONTROL_NAME = "run\x1b[31m\n\tx"  # escape, line feed and tab
+CONTROL_NAME_SHOWN = b"run\\033[31m\\012\\011x"
+FILE_SIZE_LIMIT = 1 << 16  # room for valgrind's log, far less than the CSVs below
+CANNOT_WRITE_TOO_LARGE = b"... cannot write to sample.csv: \n    ERROR File too large\n" + EXIT
+
+
 LONG_NAME = "n" * 5000
 DEEP_DIRECTORY = "/".join(["d" * 200] * 19)  # 3800 bytes: past every fixed buffer, under PATH_MAX
 
@@ -163,12 +203,131 @@ CASES = [
         "stderr": b"*** Conversion succeeded rows=%d ***\n" % MANY,
         "outputs": {"sample.csv": many_records_csv()},
     },
+    # The CSV names an input through a link: nothing is written, every input
+    # keeps its bytes and the link stays.
+    {
+        "name": "output_link_to_data",
+        "files": PAIR, "setup": link(("sample.csv", "sample.DTA")),
+        "check": still_linked("sample.csv", "sample.DTA"),
+        "stdout": same_file_report(b"sample.csv", b"sample.DTA"), "status": 1,
+        "outputs": PAIR,
+    },
+    {
+        "name": "output_hard_link_to_data",
+        "files": PAIR, "setup": link(("sample.csv", "sample.DTA"), hard=True),
+        "stdout": same_file_report(b"sample.csv", b"sample.DTA"), "status": 1,
+        "outputs": PAIR,
+    },
+    {
+        "name": "output_link_to_description",
+        "files": PAIR, "setup": link(("sample.csv", "sample.DSC")),
+        "check": still_linked("sample.csv", "sample.DSC"),
+        "stdout": same_file_report(b"sample.csv", b"sample.DSC"), "status": 1,
+        "outputs": PAIR,
+    },
+    {
+        "name": "output_link_to_axis_file",
+        "files": AXIS_PAIR, "setup": link(("sample.csv", "sample.XGF")),
+        "stdout": same_file_report(b"sample.csv", b"sample.XGF"), "status": 1,
+        "outputs": AXIS_PAIR,
+    },
+    {   # the description, not yet read, does not ask for the axis: it is kept all the same
+        "name": "output_link_to_lower_case_axis_file_not_declared",
+        "args": ["sample"], "files": LOWER_CASE_PAIR, "setup": link(("sample.csv", "sample.xgf")),
+        "stdout": same_file_report(b"sample.csv", b"sample.xgf"), "status": 1,
+        "outputs": LOWER_CASE_PAIR,
+    },
+    {   # the description is itself a link to the data: the data is named first
+        "name": "output_link_to_data_and_description",
+        "files": {"sample.DTA": ONE_DIMENSIONAL_DATA},
+        "setup": link(("sample.DSC", "sample.DTA"), ("sample.csv", "sample.DTA")),
+        "stdout": same_file_report(b"sample.csv", b"sample.DTA"), "status": 1,
+        "outputs": {"sample.DTA": ONE_DIMENSIONAL_DATA},
+    },
+    {   # the axis file is the description: the description is named first
+        "name": "output_link_to_description_and_axis_file",
+        "files": PAIR,
+        "setup": link(("sample.XGF", "sample.DSC"), ("sample.csv", "sample.XGF")),
+        "stdout": same_file_report(b"sample.csv", b"sample.DSC"), "status": 1,
+        "outputs": PAIR,
+    },
+    {
+        "name": "output_link_to_data_named_with_control_bytes",
+        "args": ["a\x01b\x7f"],
+        "files": {"a\x01b\x7f.DSC": ONE_DIMENSIONAL, "a\x01b\x7f.DTA": ONE_DIMENSIONAL_DATA},
+        "setup": link(("a\x01b\x7f.csv", "a\x01b\x7f.DTA"), hard=True),
+        "stdout": same_file_report(b"a\\001b\\177.csv", b"a\\001b\\177.DTA"), "status": 1,
+        "outputs": {"a\x01b\x7f.DTA": ONE_DIMENSIONAL_DATA},
+    },
+    # A link to any other file, existing or not, is written through.
+    {
+        "name": "output_link_to_other_file",
+        "files": dict(PAIR, **{"previous.csv": b"an older conversion\n"}),
+        "setup": link(("sample.csv", "previous.csv")),
+        "check": still_linked("sample.csv", "previous.csv"),
+        "stderr": SUCCEEDED_1, "outputs": dict(PAIR, **{"previous.csv": ONE_DIMENSIONAL_CSV}),
+    },
+    {
+        "name": "output_dangling_link",
+        "files": PAIR, "setup": link(("sample.csv", "new.csv")),
+        "check": still_linked("sample.csv", "new.csv"),
+        "stderr": SUCCEEDED_1, "outputs": dict(PAIR, **{"new.csv": ONE_DIMENSIONAL_CSV}),
+    },
+    # A CSV cut short by the file-size limit is emptied, not left looking complete.
+    {   # 3000 rows, about 100 KB: the rows fit the output buffer
+        "name": "output_past_file_size_limit",
+        "files": {"sample.DSC": b"XPTS\t3000\nYPTS\t1\n",
+                  "sample.DTA": struct.pack("<3000d", *range(3000))},
+        "file_size_limit": FILE_SIZE_LIMIT,
+        "stdout": CANNOT_WRITE_TOO_LARGE, "stderr": FAILED, "status": 1,
+        "outputs": {"sample.csv": b""},
+    },
+    {   # 20000 rows, about 700 KB: writes fail during the conversion
+        "name": "output_past_file_size_limit_many_rows",
+        "files": {"sample.DSC": b"XPTS\t20000\nYPTS\t1\n",
+                  "sample.DTA": struct.pack("<20000d", *range(20000))},
+        "file_size_limit": FILE_SIZE_LIMIT,
+        "stdout": CANNOT_WRITE_TOO_LARGE, "stderr": FAILED, "status": 1,
+        "outputs": {"sample.csv": b""},
+    },
+    # Outside text is shown with its control bytes in octal; the files are the names given.
+    {
+        "name": "missing_data_named_with_control_bytes",
+        "args": [CONTROL_NAME],
+        "stdout": (b"... cannot read " + CONTROL_NAME_SHOWN + b".DTA: \n"
+                   b"    ERROR No such file or directory\n" + EXIT),
+        "status": 1,
+    },
+    {
+        "name": "output_named_with_control_bytes_is_directory",
+        "args": [CONTROL_NAME + ".DSC"],
+        "files": {CONTROL_NAME + ".DSC": ONE_DIMENSIONAL, CONTROL_NAME + ".DTA": b""},
+        "setup": lambda run_dir: os.mkdir(os.path.join(run_dir, CONTROL_NAME + ".csv")),
+        "stdout": (b"... cannot write to " + CONTROL_NAME_SHOWN + b".csv: \n"
+                   b"    ERROR Is a directory\n" + EXIT),
+        "status": 1,
+    },
+    {
+        "name": "pair_named_with_control_bytes",
+        "args": [CONTROL_NAME + ".DTA"],
+        "files": {CONTROL_NAME + ".DSC": ONE_DIMENSIONAL,
+                  CONTROL_NAME + ".DTA": ONE_DIMENSIONAL_DATA},
+        "stderr": SUCCEEDED_1, "outputs": {CONTROL_NAME + ".csv": ONE_DIMENSIONAL_CSV},
+    },
 ]
 
 
 def limit_address_space(limit):
     def apply():
         resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+    return apply
+
+
+# A write past the limit then fails with EFBIG instead of killing the process.
+def limit_file_size(limit):
+    def apply():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
     return apply
 
 
@@ -196,6 +355,8 @@ def run_case(specrow, case, address_limit):
             env["ASAN_OPTIONS"] = ":".join(filter(None, [
                 env.get("ASAN_OPTIONS"), "allocator_may_return_null=1",
                 f"max_allocation_size_mb={cap}"]))
+        if "file_size_limit" in case:
+            preexec = limit_file_size(case["file_size_limit"])
         result = subprocess.run(["specrow"] + case.get("args", ["sample.DSC"]),
                                 executable=specrow, cwd=run_dir, capture_output=True,
                                 timeout=120, env=env, preexec_fn=preexec)
