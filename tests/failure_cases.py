@@ -93,6 +93,27 @@ def many_records_data():
     return struct.pack(f"<{len(values)}d", *values)
 
 
+# A two-dimensional set large enough that the converter formats it in batches
+# on every usable CPU, with values whose text is plain to write down: point k of
+# record r holds k + r / 4, and the axis runs over the integers.
+PLANE_POINTS, PLANE_RECORDS = 1000, 1000
+
+
+def plane_data():
+    return b"".join(struct.pack(f"<{PLANE_POINTS}d", *(k + r / 4 for k in range(PLANE_POINTS)))
+                    for r in range(PLANE_RECORDS))
+
+
+def plane_csv():
+    lines = []
+    for k in range(PLANE_POINTS):
+        fields = [b"%d.000000000,%d.000000000" % (k, k)]
+        fields += [b"%d.%s" % (k + r // 4, (b"00000", b"25000", b"50000", b"75000")[r % 4])
+                   for r in range(1, PLANE_RECORDS)]
+        lines.append(b",".join(fields) + b"\n")
+    return b"".join(lines)
+
+
 def link(*pairs, hard=False):
     """A setup that makes each `name` of the (name, target) pairs, in order, a
     symbolic (or hard) link to its `target`."""
@@ -136,6 +157,14 @@ LONG_NAME = "n" * 5000
 DEEP_DIRECTORY = "/".join(["d" * 200] * 19)  # 3800 bytes: past every fixed buffer, under PATH_MAX
 
 CASES = [
+    {   # the same text from the threads as from one
+        "name": "two_dimensional_in_batches",
+        "files": {"sample.DSC": b"XPTS\t%d\nYPTS\t%d\nXMIN\t0\nXWID\t%d\n"
+                                % (PLANE_POINTS, PLANE_RECORDS, PLANE_POINTS - 1),
+                  "sample.DTA": plane_data()},
+        "stderr": b"*** Conversion succeeded rows=%d ***\n" % PLANE_RECORDS,
+        "outputs": {"sample.csv": plane_csv()},
+    },
     {   # the write fails only at the final flush
         "name": "output_link_to_full_device",
         "files": {"sample.DSC": ONE_DIMENSIONAL, "sample.DTA": ONE_DIMENSIONAL_DATA},
@@ -286,6 +315,14 @@ CASES = [
         "name": "output_past_file_size_limit_many_rows",
         "files": {"sample.DSC": b"XPTS\t20000\nYPTS\t1\n",
                   "sample.DTA": struct.pack("<20000d", *range(20000))},
+        "file_size_limit": FILE_SIZE_LIMIT,
+        "stdout": CANNOT_WRITE_TOO_LARGE, "stderr": FAILED, "status": 1,
+        "outputs": {"sample.csv": b""},
+    },
+    {   # the write fails while other threads are still formatting
+        "name": "output_past_file_size_limit_in_batches",
+        "files": {"sample.DSC": b"XPTS\t%d\nYPTS\t%d\n" % (PLANE_POINTS, PLANE_RECORDS),
+                  "sample.DTA": plane_data()},
         "file_size_limit": FILE_SIZE_LIMIT,
         "stdout": CANNOT_WRITE_TOO_LARGE, "stderr": FAILED, "status": 1,
         "outputs": {"sample.csv": b""},
