@@ -1,32 +1,57 @@
 #!/usr/bin/env bash
-# Times whole runs of specrow against the two plain converters (snprintf and
-# std::to_chars) on synthetic spectra, and prints one table row per data set:
-# median wall time of each program, specrow's speed-up over each baseline, the
-# data file's size and each program's peak resident memory.
+# Times whole runs of specrow on synthetic spectra against floors that no
+# converter can go below, and optionally against an earlier specrow and the two
+# plain converters, and prints a Markdown table: one row per data set with the
+# median wall time and spread of each program, the ratios to the floors and to
+# the earlier specrow, the data file's size and the peak resident memory.
 #
-# usage: bench/run.sh [ROUNDS]
+# usage: [REFERENCE=OLD_SPECROW] [BASELINES=1] bench/run.sh [ROUNDS]
 #
-# Builds the programs (Release) in $BUILD_DIR (default build-bench/ in the
-# repository), writes the data sets into a fresh temporary directory under
-# $TMPDIR (default /tmp) that is removed at the end, and checks that the three
-# programs write byte-identical CSV before anything is timed. Then hyperfine
-# runs the three programs in turn on every data set, ROUNDS times (default 10),
-# so that a drift in the machine's speed touches all programs and data sets
-# alike; the medians are over all rounds.
-# Peak memory is /usr/bin/time's maximum resident set size of the checking run.
-# Needs cmake, a C++ compiler, Google Benchmark, hyperfine, GNU time, python3.
+#   REFERENCE  another specrow binary, timed in the same rounds; the table shows
+#              specrow / reference for every data set and CPU limit.
+#   BASELINES  1 also times the plain converters (snprintf and std::to_chars);
+#              they take several times as long as everything else together.
+#   BUILD_DIR  where the programs are built (Release), default build-bench/.
+#   TMPDIR     where the data sets are written, default /tmp; removed at the end.
+#
+# The floors:
+# - cat: GNU cat copies the CSV that specrow wrote into a new file beside it,
+#   the least that putting those bytes into a file costs, start-up included.
+# - the empty program (bench/empty.cpp): the cost of starting and ending a
+#   dynamically linked C++ program; it is the floor of the 4096-point sweep,
+#   whose conversion itself is small.
+# The 4096 x 4096 set is also timed under `taskset -c` with one CPU and with two
+# (the first of the CPUs this script may use), for specrow and the reference.
+#
+# Before anything is timed every program's CSV is checked to be byte-identical
+# to specrow's. Then every round times every data set, all of its programs in
+# turn (their order reversed every other round), so that a drift in the
+# machine's speed touches all programs and data sets alike; the medians are
+# over all rounds (ROUNDS, default 10). Peak memory is /usr/bin/time's maximum
+# resident set size of the checking run.
+# Needs cmake, a C++ compiler, Google Benchmark, hyperfine, GNU time, taskset,
+# python3.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$repo/build-bench}
 rounds=${1:-10}
+reference=${REFERENCE:-}
+baselines=${BASELINES:-0}
 
-for tool in hyperfine /usr/bin/time python3 cmake; do
+for tool in hyperfine /usr/bin/time taskset cat python3 cmake; do
     if ! command -v "$tool" >/dev/null; then
-        echo "run.sh: $tool is missing (on Debian: apt-get install hyperfine time python3 cmake libbenchmark-dev)" >&2
+        echo "run.sh: $tool is missing (on Debian: apt-get install hyperfine time util-linux python3 cmake libbenchmark-dev)" >&2
         exit 1
     fi
 done
+if [[ -n $reference ]]; then
+    if [[ ! -x $reference ]]; then
+        echo "run.sh: REFERENCE=$reference is not an executable file" >&2
+        exit 1
+    fi
+    reference=$(cd "$(dirname "$reference")" && pwd)/$(basename "$reference")
+fi
 
 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSPECROW_BENCH=ON \
     -DSPECROW_BUILD_TESTS=OFF >/dev/null
@@ -35,11 +60,23 @@ cmake --build "$build" -j "$(nproc)" >/dev/null
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/specrow-bench.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
-programs=(
-    "$build/specrow"
-    "$build/bench/specrow_baseline_snprintf"
-    "$build/bench/specrow_baseline_to_chars"
-)
+# The converters, as name=binary; specrow comes first, and every other one
+# must write the same CSV as specrow.
+converters=("specrow=$build/specrow")
+[[ -n $reference ]] && converters+=("reference=$reference")
+if [[ $baselines == 1 ]]; then
+    converters+=("snprintf=$build/bench/specrow_baseline_snprintf"
+                 "to_chars=$build/bench/specrow_baseline_to_chars")
+fi
+
+# The CPU limits, as name=CPU list: the first CPU, and the first two, of those
+# this script may run on (all of them, unless it runs under a limit itself).
+read -r first_cpu first_two_cpus < <(python3 -c '
+import os
+cpus = sorted(os.sched_getaffinity(0))
+print(cpus[0], ",".join(map(str, cpus[:2])))')
+limits=("cpu1=$first_cpu")
+[[ $first_two_cpus == *,* ]] && limits+=("cpu2=$first_two_cpus")
 
 # name, XPTS, YPTS, byte order, runs per round, label
 sets=(
@@ -48,6 +85,7 @@ sets=(
     "plane 4096 1024 little 1 2D, 4096 x 1024"
     "plane4 4096 4096 little 1 2D, 4096 x 4096"
 )
+limited_set=plane4
 
 for set in "${sets[@]}"; do
     read -r name xpts ypts order runs label <<<"$set"
@@ -57,48 +95,100 @@ for set in "${sets[@]}"; do
     stat -c %s "$dir/$name.DTA" >"$dir/data-bytes"
     echo "$label" >"$dir/label"
 
-    # The checking run: every program's CSV and peak memory.
-    for i in "${!programs[@]}"; do
-        (cd "$dir" && /usr/bin/time -f %M -o "$dir/rss.$i" "${programs[$i]}" "$name.DSC" >/dev/null 2>&1)
-        mv "$dir/$name.csv" "$dir/out.$i.csv"
-    done
-    for i in 1 2; do
-        if ! cmp "$dir/out.0.csv" "$dir/out.$i.csv"; then
-            echo "run.sh: ${programs[$i]##*/} writes another CSV than specrow for $label" >&2
-            exit 1
+    # The checking run: every converter's CSV and peak memory. specrow's CSV
+    # stays, as what the cat floor copies.
+    for converter in "${converters[@]}"; do
+        key=${converter%%=*}
+        (cd "$dir" && /usr/bin/time -f %M -o "$dir/rss.$key" "${converter#*=}" "$name.DSC" >/dev/null 2>&1)
+        mv "$dir/$name.csv" "$dir/$name.$key.csv"
+        if [[ $key != specrow ]]; then
+            if ! cmp "$dir/$name.specrow.csv" "$dir/$name.$key.csv"; then
+                echo "run.sh: $key (${converter#*=}) writes another CSV than specrow for $label" >&2
+                exit 1
+            fi
+            rm "$dir/$name.$key.csv"
         fi
     done
-    rm -f "$dir"/out.*.csv
 done
 
-# Every round times every data set, so that the rounds, not the data sets,
-# see the machine's drift; before each run the previous CSV is removed and the
-# disk cache written back, so that no run pays for another's output.
+# Runs hyperfine on data set $name in $dir, $runs runs of each command given as
+# name=command, their standard output sent to $1 (null, or a file), and
+# appends the results to $dir/times.json.
+time_commands() {
+    local output=$1 names=() commands=()
+    shift
+    for command in "$@"; do
+        names+=(--command-name "${command%%=*}")
+        commands+=("${command#*=}")
+    done
+    if ! hyperfine -N --style none --runs "$runs" --prepare "sh -c 'rm -f $dir/$name.csv $dir/$name.cat.csv && sync'" \
+        --output "$output" --export-json "$scratch/last.json" "${names[@]}" "${commands[@]}" \
+        >/dev/null 2>"$scratch/hyperfine.log"; then
+        cat "$scratch/hyperfine.log" >&2
+        exit 1
+    fi
+    python3 -c 'import json, sys; print(json.dumps(json.load(open(sys.argv[1]))["results"]))' \
+        "$scratch/last.json" >>"$dir/times.json"
+}
+
+# Before each run the previous CSV and copy are removed and the disk cache
+# written back, so that no run pays for another's output.
+# The cat floor runs cat without a shell: hyperfine itself opens the new file,
+# after the removal, as cat's standard output, so that only creating the empty
+# file is left out of the time. Through `sh -c 'cat A > B'` the shell's start-up
+# would be timed too, on the sweep about as long again as cat itself; cp loads
+# four libraries more than cat (SELinux, ACLs) and takes a third longer there.
+# GNU cat copies a file into a file with copy_file_range, inside the kernel: the
+# bytes are copied once, as specrow's writes copy them.
 for ((round = 1; round <= rounds; ++round)); do
     for set in "${sets[@]}"; do
         read -r name xpts ypts order runs label <<<"$set"
         dir=$scratch/$name
         echo "round $round of $rounds: $label" >&2
         commands=()
-        for program in "${programs[@]}"; do
-            commands+=("$program $dir/$name.DSC")
+        for converter in "${converters[@]}"; do
+            commands+=("${converter%%=*}=${converter#*=} $dir/$name.DSC")
         done
-        if ! hyperfine -N --style none --runs "$runs" --prepare "sh -c 'rm -f $dir/$name.csv && sync'" \
-            --export-json "$dir/round.$round.json" "${commands[@]}" >/dev/null 2>"$scratch/hyperfine.log"; then
-            cat "$scratch/hyperfine.log" >&2
-            exit 1
+        if [[ $name == sweep ]]; then
+            commands+=("empty=$build/bench/specrow_empty")
+        fi
+        if [[ $name == "$limited_set" ]]; then
+            for limit in "${limits[@]}"; do
+                for converter in "${converters[@]}"; do
+                    key=${converter%%=*}
+                    if [[ $key == specrow || $key == reference ]]; then
+                        commands+=("$key@${limit%%=*}=taskset -c ${limit#*=} ${converter#*=} $dir/$name.DSC")
+                    fi
+                done
+            done
+        fi
+        cat_floor="cat=cat $dir/$name.specrow.csv"
+        if ((round % 2 == 1)); then
+            time_commands null "${commands[@]}"
+            time_commands "$dir/$name.cat.csv" "$cat_floor"
+        else
+            time_commands "$dir/$name.cat.csv" "$cat_floor"
+            reversed=()
+            for ((i = ${#commands[@]} - 1; i >= 0; --i)); do
+                reversed+=("${commands[$i]}")
+            done
+            time_commands null "${reversed[@]}"
         fi
     done
 done
 
-python3 - "$scratch" "${sets[@]}" <<'EOF'
+sets_to_report=()
+for set in "${sets[@]}"; do
+    sets_to_report+=("${set%% *}")
+done
+python3 - "$scratch" "$limited_set" "${limits[*]}" "${sets_to_report[@]}" <<'EOF'
 import json
 import os
 import statistics
 import sys
 
-scratch = sys.argv[1]
-names = [s.split()[0] for s in sys.argv[2:]]
+scratch, limited_set, limits = sys.argv[1], sys.argv[2], sys.argv[3].split()
+names = sys.argv[4:]
 MiB = 1024 * 1024
 
 
@@ -110,36 +200,80 @@ def spread(times):
     return f"{duration(statistics.median(times))} ({duration(min(times))} to {duration(max(times))})"
 
 
-print("| data set | data file | runs | specrow | snprintf baseline | to_chars baseline "
-      "| speed-up vs snprintf | speed-up vs to_chars | peak RSS specrow | peak RSS snprintf "
-      "| peak RSS to_chars |")
-print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
-medians = {}
+def read(d, f):
+    with open(os.path.join(d, f)) as text:
+        return text.read().strip()
+
+
+# Every set's times by command name, over all rounds.
+times, rss, data, label = {}, {}, {}, {}
 for name in names:
     d = os.path.join(scratch, name)
-    times = [[], [], []]
-    for f in sorted(os.listdir(d)):
-        if f.startswith("round."):
-            with open(os.path.join(d, f)) as round_file:
-                for i, result in enumerate(json.load(round_file)["results"]):
-                    times[i].extend(result["times"])
-    m = [statistics.median(t) for t in times]
-    medians[name] = m
-    rss = []
-    for i in range(3):
-        with open(os.path.join(d, f"rss.{i}")) as rss_file:
-            rss.append(int(rss_file.read().split()[-1]) * 1024)
-    with open(os.path.join(d, "data-bytes")) as f:
-        data = int(f.read())
-    with open(os.path.join(d, "label")) as f:
-        label = f.read().strip()
-    print(f"| {label} | {data / MiB:.2f} MiB | {len(times[0])} | "
-          + " | ".join(spread(t) for t in times)
-          + f" | {m[1] / m[0]:.1f}x | {m[2] / m[0]:.1f}x | "
-          + " | ".join(f"{r / MiB:.1f} MiB" for r in rss) + " |")
+    times[name] = {}
+    with open(os.path.join(d, "times.json")) as lines:
+        for line in lines:
+            for result in json.loads(line):
+                times[name].setdefault(result["command"], []).extend(result["times"])
+    rss[name] = {f[4:]: int(read(d, f).split()[-1]) * 1024 for f in os.listdir(d) if f.startswith("rss.")}
+    data[name] = int(read(d, "data-bytes"))
+    label[name] = read(d, "label")
+
+converters = [c for c in ("specrow", "reference", "snprintf", "to_chars") if c in times[names[0]]]
+has_reference = "reference" in converters
+has_baselines = "snprintf" in converters
+
+header = ["data set", "data file", "runs", "specrow", "cat floor", "specrow / cat"]
+if has_reference:
+    header += ["reference", "specrow / reference"]
+if has_baselines:
+    header += ["snprintf baseline", "to_chars baseline", "speed-up vs snprintf", "speed-up vs to_chars"]
+header += [f"peak RSS {c}" for c in converters]
+print("| " + " | ".join(header) + " |")
+print("|---|" + "---:|" * (len(header) - 1))
+
+
+def median(name, command):
+    return statistics.median(times[name][command])
+
+
+def row(name, row_label, suffix=""):
+    t = times[name]
+    cells = [row_label, f"{data[name] / MiB:.2f} MiB", str(len(t["specrow" + suffix])), spread(t["specrow" + suffix])]
+    if suffix:
+        cells += ["", ""]
+    else:
+        cells += [spread(t["cat"]), f"{median(name, 'specrow') / median(name, 'cat'):.2f}x"]
+    if has_reference:
+        cells += [spread(t["reference" + suffix]),
+                  f"{median(name, 'specrow' + suffix) / median(name, 'reference' + suffix):.2f}x"]
+    if has_baselines:
+        if suffix:
+            cells += ["", "", "", ""]
+        else:
+            cells += [spread(t["snprintf"]), spread(t["to_chars"]),
+                      f"{median(name, 'snprintf') / median(name, 'specrow'):.1f}x",
+                      f"{median(name, 'to_chars') / median(name, 'specrow'):.1f}x"]
+    cells += ["" if suffix else f"{rss[name][c] / MiB:.1f} MiB" for c in converters]
+    print("| " + " | ".join(cells) + " |")
+
+
+for name in names:
+    row(name, label[name])
+    if name == limited_set:
+        for limit in limits:
+            key, cpus = limit.split("=")
+            row(name, f"{label[name]}, `taskset -c {cpus}`", "@" + key)
 print()
-print("Times: median (fastest to slowest run) of whole-process wall time.")
-if "plane" in medians and "plane4" in medians:
-    print(f"specrow on 4096 x 4096 takes {medians['plane4'][0] / medians['plane'][0]:.2f} times "
-          "as long as on 4096 x 1024.")
+print("Times: median (fastest to slowest run) of whole-process wall time, start-up included. "
+      "cat floor: `cat` copying specrow's CSV into a new file.")
+if "sweep" in names:
+    print(f"The empty C++ program (bench/empty.cpp) takes {spread(times['sweep']['empty'])}; "
+          f"specrow on the field sweep takes {median('sweep', 'specrow') / median('sweep', 'empty'):.2f} "
+          "times as long.")
+if "plane4" in names:
+    print(f"specrow's peak memory on 4096 x 4096: the data file + "
+          f"{(rss['plane4']['specrow'] - data['plane4']) / MiB:.1f} MiB.")
+if "plane" in names and "plane4" in names:
+    print(f"specrow on 4096 x 4096 takes {median('plane4', 'specrow') / median('plane', 'specrow'):.2f} "
+          "times as long as on 4096 x 1024.")
 EOF
