@@ -98,7 +98,13 @@ struct batch_run {
     std::vector<batch_slot> slots;
 
     std::mutex lock;
-    std::condition_variable changed;
+    // Waking every worker at every batch written costs more than the writing
+    // of a small batch: each waits on its own condition, and is only woken
+    // when someone waits on it.
+    std::condition_variable window_opened;
+    std::condition_variable turn_passed;
+    unsigned waiting_for_window = 0;
+    unsigned waiting_for_turn = 0;
     std::size_t next_claim = 0;
     std::size_t next_write = 0;  // the batch whose turn it is
     bool stop = false;
@@ -114,7 +120,8 @@ void fail(batch_run& run, int error)
 {
     run.stop = true;
     run.error = error;
-    run.changed.notify_all();
+    run.window_opened.notify_all();
+    run.turn_passed.notify_all();
 }
 
 // A batch's buffer is full: wait until every earlier batch is written, then
@@ -125,7 +132,9 @@ bool flush_in_turn(row_text& text, void* context)
     batch_turn& turn = *static_cast<batch_turn*>(context);
     batch_run& run = *turn.run;
     std::unique_lock<std::mutex> guard(run.lock);
-    run.changed.wait(guard, [&] { return run.stop || run.next_write == turn.batch; });
+    ++run.waiting_for_turn;
+    run.turn_passed.wait(guard, [&] { return run.stop || run.next_write == turn.batch; });
+    --run.waiting_for_turn;
     if (run.stop)
         return false;
     guard.unlock();
@@ -143,10 +152,12 @@ void work(batch_run& run)
     std::vector<double> scratch;
     std::unique_lock<std::mutex> guard(run.lock);
     for (;;) {
-        run.changed.wait(guard, [&] {
+        ++run.waiting_for_window;
+        run.window_opened.wait(guard, [&] {
             return run.stop || run.next_claim == run.batches ||
                    run.next_claim < run.next_write + run.window;
         });
+        --run.waiting_for_window;
         if (run.stop || run.next_claim == run.batches)
             return;
         const std::size_t batch = run.next_claim++;
@@ -181,7 +192,12 @@ void work(batch_run& run)
             }
             next.ready = false;
             run.next_write = ++w;
-            run.changed.notify_all();
+            if (w == run.batches)
+                run.window_opened.notify_all();  // nothing is left to claim
+            else if (run.waiting_for_window != 0)
+                run.window_opened.notify_one();  // one slot came free
+            if (run.waiting_for_turn != 0)
+                run.turn_passed.notify_all();
             if (w == run.batches || !run.slots[w % run.window].ready)
                 break;
         }

@@ -142,9 +142,9 @@ inline char* write_decimals(char* out, std::uint64_t fraction, int precision)
 
 #endif
 
-}  // namespace
-
-char* format_fixed(char* out, double value, int precision)
+// The formatting itself; inlined into each caller below, so that the two
+// precisions the converter uses get their constants folded in.
+[[gnu::always_inline]] inline char* format_fixed_inline(char* out, double value, int precision)
 {
 #ifdef __SIZEOF_INT128__
     std::uint64_t bits;
@@ -220,3 +220,14 @@ char* format_fixed(char* out, double value, int precision)
     return format_fixed_slow(out, value, precision);
 #endif
 }
+
+}  // namespace
+
+char* format_fixed(char* out, double value, int precision)
+{
+    return format_fixed_inline(out, value, precision);
+}
+
+char* format_fixed_9(char* out, double value) { return format_fixed_inline(out, value, 9); }
+
+char* format_fixed_5(char* out, double value) { return format_fixed_inline(out, value, 5); }

@@ -15,4 +15,8 @@ constexpr std::size_t fixed_max_chars = 320;
 // `out` must have room for fixed_max_chars characters.
 char* format_fixed(char* out, double value, int precision);
 
+// format_fixed with precision 9 and 5, the converter's two, made for them.
+char* format_fixed_9(char* out, double value);
+char* format_fixed_5(char* out, double value);
+
 #endif

@@ -1,10 +1,12 @@
 #include "input.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -28,6 +30,20 @@ bool resize(file_bytes& bytes, std::size_t capacity)
     bytes.block.reset(static_cast<unsigned char*>(grown));
     bytes.capacity = capacity;
     return true;
+}
+
+// A line of a two-dimensional spectrum takes a value from every record, so
+// its values lie a record apart and, on small pages, each one misses the TLB;
+// on large pages the block is also faulted in and freed in a few hundred steps
+// instead of tens of thousands. Only a hint: the system may ignore it.
+void prefer_huge_pages(unsigned char* block, std::size_t size)
+{
+    constexpr std::uintptr_t huge_page = std::uintptr_t{1} << 21;
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t first = (start + huge_page - 1) & ~(huge_page - 1);
+    const std::uintptr_t last = (start + size) & ~(huge_page - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
 // One piece of a file read with pread: its bytes land at `out`.
@@ -118,6 +134,7 @@ read_result read_up_to(std::FILE* in, file_bytes& bytes, std::size_t limit, unsi
         if (!resize(bytes, known))
             return read_result::no_memory;
         if (known >= parallel_min_bytes && threads > 1) {
+            prefer_huge_pages(bytes.block.get(), known);
             const off_t offset = ftello(in);
             const unsigned pieces = static_cast<unsigned>(
                 std::min<std::size_t>({threads, max_threads, known / parallel_piece_bytes}));

@@ -6,8 +6,8 @@ namespace {
 
 // Rows formatted together from one gathered tile, and the most values a tile
 // may hold (256 KiB: it stays in the core's own cache while it is read).
-constexpr std::size_t tile_rows = 8;
-constexpr std::size_t tile_values = std::size_t{1} << 15;
+constexpr std::size_t tile_rows = 16;
+constexpr std::size_t tile_values = std::size_t{1} << 16;
 
 }  // namespace
 
@@ -58,16 +58,16 @@ bool format_rows(const spectrum_rows& rows, std::size_t first, std::size_t last,
                 rows.axis != nullptr
                     ? rows.axis_stored.value_at(rows.axis + k * rows.axis_stored.value_bytes)
                     : rows.xmin + static_cast<double>(k) * rows.step;
-            p = format_fixed(p, x, 9);
+            p = format_fixed_9(p, x);
             if (rows.with_g) {
                 const double g = (714.4775 * rows.mwfq) / (1e9 * x);
                 *p++ = ',';
-                p = format_fixed(p, g, 9);
+                p = format_fixed_9(p, g);
             }
             const unsigned char* point = rows.data + k * point_bytes;
             for (std::size_t part = 0; part < parts; ++part) {
                 *p++ = ',';
-                p = format_fixed(p, value_at(point + part * value_bytes), 9);
+                p = format_fixed_9(p, value_at(point + part * value_bytes));
             }
             if (tile > 1) {
                 const double* gathered = &scratch[(k - tile_first) * later_values];
@@ -76,7 +76,7 @@ bool format_rows(const spectrum_rows& rows, std::size_t first, std::size_t last,
                         return false;
                     for (std::size_t part = 0; part < parts; ++part) {
                         *p++ = ',';
-                        p = format_fixed(p, gathered[part], 5);
+                        p = format_fixed_5(p, gathered[part]);
                     }
                 }
             } else {
@@ -86,7 +86,7 @@ bool format_rows(const spectrum_rows& rows, std::size_t first, std::size_t last,
                         return false;
                     for (std::size_t part = 0; part < parts; ++part) {
                         *p++ = ',';
-                        p = format_fixed(p, value_at(point + part * value_bytes), 5);
+                        p = format_fixed_5(p, value_at(point + part * value_bytes));
                     }
                 }
             }
