@@ -70,7 +70,7 @@ write_result write_single(const spectrum_rows& rows, std::FILE* out)
     row_text text{buffer.get(), buffer.get(), buffer.get() + single_buffer_bytes - row_margin,
                   flush_single, &writer};
     std::vector<double> scratch;
-    if (format_rows(rows, 0, rows.points, text, scratch))
+    if (format_rows(rows, 0, rows.points, 0, rows.records, text, scratch))
         flush_single(text, &writer);
     return {.error = writer.error};
 }
@@ -84,15 +84,19 @@ struct batch_slot {
 // Shared by the workers; everything below `lock` is guarded by it.
 struct batch_run {
     batch_run(const spectrum_rows& rows, std::FILE* out, std::size_t rows_per_batch,
-              std::size_t batches, std::size_t window)
-        : rows(rows), out(out), rows_per_batch(rows_per_batch), batches(batches), window(window),
-          slots(window)
+              std::size_t records_per_part, std::size_t batches, std::size_t window)
+        : rows(rows), out(out), rows_per_batch(rows_per_batch),
+          records_per_part(records_per_part),
+          parts_per_row((rows.records + records_per_part - 1) / records_per_part),
+          batches(batches), window(window), slots(window)
     {
     }
 
     const spectrum_rows& rows;
     std::FILE* const out;
     const std::size_t rows_per_batch;
+    const std::size_t records_per_part;  // all records when rows are not cut
+    const std::size_t parts_per_row;
     const std::size_t batches;
     const std::size_t window;
     std::vector<batch_slot> slots;
@@ -168,9 +172,18 @@ void work(batch_run& run)
         batch_turn turn{&run, batch};
         char* const begin = slot.text.get();
         row_text text{begin, begin, begin + batch_buffer_bytes - row_margin, flush_in_turn, &turn};
-        const std::size_t first = batch * run.rows_per_batch;
-        const std::size_t last = std::min(first + run.rows_per_batch, run.rows.points);
-        const bool formatted = format_rows(run.rows, first, last, text, scratch);
+        std::size_t first = batch * run.rows_per_batch;
+        std::size_t last = std::min(first + run.rows_per_batch, run.rows.points);
+        std::size_t first_record = 0;
+        std::size_t last_record = run.rows.records;
+        if (run.parts_per_row > 1) {
+            first = last = batch / run.parts_per_row;
+            ++last;
+            first_record = batch % run.parts_per_row * run.records_per_part;
+            last_record = std::min(first_record + run.records_per_part, run.rows.records);
+        }
+        const bool formatted =
+            format_rows(run.rows, first, last, first_record, last_record, text, scratch);
 
         guard.lock();
         if (!formatted || run.stop)
@@ -220,19 +233,31 @@ batch_plan choose_plan(const spectrum_rows& rows, unsigned cpus)
     const std::size_t row_bytes = typical_row_bytes(rows);
     if (cpus < 2 || rows.points < 2 || rows.points * row_bytes < threaded_min_bytes)
         return {.rows_per_batch = rows.points, .workers = 1};
+    // A value of a later record takes about a dozen characters and its comma.
+    const std::size_t records_per_part =
+        row_bytes > batch_target_bytes
+            ? batch_target_bytes / (12 * rows.stored.values_per_point)
+            : 0;
     return {.rows_per_batch = std::max<std::size_t>(1, batch_target_bytes / row_bytes),
-            .workers = std::min(cpus, max_workers)};
+            .workers = std::min(cpus, max_workers),
+            .records_per_part = records_per_part};
 }
 
 write_result write_rows(const spectrum_rows& rows, std::FILE* out, const batch_plan& plan)
 {
-    const std::size_t rows_per_batch = std::max<std::size_t>(1, plan.rows_per_batch);
-    const std::size_t batches = (rows.points + rows_per_batch - 1) / rows_per_batch;
+    std::size_t rows_per_batch = std::max<std::size_t>(1, plan.rows_per_batch);
+    std::size_t records_per_part = rows.records;
+    std::size_t batches = (rows.points + rows_per_batch - 1) / rows_per_batch;
+    if (plan.records_per_part != 0 && plan.records_per_part < rows.records) {
+        rows_per_batch = 1;
+        records_per_part = plan.records_per_part;
+        batches = rows.points * ((rows.records + records_per_part - 1) / records_per_part);
+    }
     const std::size_t workers = std::min<std::size_t>(plan.workers, batches);
     if (workers < 2)
         return write_single(rows, out);
 
-    batch_run run(rows, out, rows_per_batch, batches, 2 * workers);
+    batch_run run(rows, out, rows_per_batch, records_per_part, batches, 2 * workers);
     for (batch_slot& slot : run.slots) {
         slot.text.reset(new (std::nothrow) char[batch_buffer_bytes]);
         if (!slot.text)

@@ -8,12 +8,14 @@
 #include "rows.h"
 
 // How the rows are split: consecutive batches of `rows_per_batch` rows, formatted
-// by `workers` threads (the calling one among them). With 1 worker the calling
-// thread writes every row itself and no thread is started; 0 workers leaves
-// the choice to the converter (choose_plan).
+// by `workers` threads (the calling one among them). Rows too long for one
+// batch are cut into batches of `records_per_part` records each (0: never).
+// With 1 worker the calling thread writes every row itself and no thread is
+// started; 0 workers leaves the choice to the converter (choose_plan).
 struct batch_plan {
     std::size_t rows_per_batch = 0;
     unsigned workers = 0;
+    std::size_t records_per_part = 0;
 };
 
 // The CPUs this process may run on (its affinity mask, so that taskset, cgroups

@@ -5,13 +5,14 @@
 namespace {
 
 // Rows formatted together from one gathered tile, and the most values a tile
-// may hold (256 KiB: it stays in the core's own cache while it is read).
+// may hold (512 KiB: it stays in the core's own cache while it is read).
 constexpr std::size_t tile_rows = 16;
 constexpr std::size_t tile_values = std::size_t{1} << 16;
 
 }  // namespace
 
-bool format_rows(const spectrum_rows& rows, std::size_t first, std::size_t last, row_text& text,
+bool format_rows(const spectrum_rows& rows, std::size_t first, std::size_t last,
+                 std::size_t first_record, std::size_t last_record, row_text& text,
                  std::vector<double>& scratch)
 {
     const std::size_t parts = rows.stored.values_per_point;
@@ -23,7 +24,11 @@ bool format_rows(const spectrum_rows& rows, std::size_t first, std::size_t last,
     // that order, nearly every value would miss the caches and the TLB, so the
     // values of a few neighbouring rows are first gathered record by record,
     // from a few bytes side by side in each.
-    const std::size_t later_values = (rows.records - 1) * parts;
+    const bool leading = first_record == 0;
+    const bool line_end = last_record == rows.records;
+    const std::size_t later_first = leading ? 1 : first_record;  // the first record of 5 decimals
+    const std::size_t later_values =
+        last_record > later_first ? (last_record - later_first) * parts : 0;
     const std::size_t tile =
         later_values == 0 ? 0 : std::min(tile_rows, tile_values / later_values);
     if (tile > 1)
@@ -42,10 +47,11 @@ bool format_rows(const spectrum_rows& rows, std::size_t first, std::size_t last,
     for (std::size_t tile_first = first; tile_first < last;) {
         const std::size_t tile_last = tile > 1 ? std::min(tile_first + tile, last) : tile_first + 1;
         if (tile > 1) {
-            for (std::size_t r = 1; r < rows.records; ++r) {
+            for (std::size_t r = later_first; r < last_record; ++r) {
                 const unsigned char* record = rows.data + r * record_bytes;
                 for (std::size_t k = tile_first; k < tile_last; ++k) {
-                    double* gathered = &scratch[(k - tile_first) * later_values + (r - 1) * parts];
+                    double* gathered =
+                        &scratch[(k - tile_first) * later_values + (r - later_first) * parts];
                     for (std::size_t part = 0; part < parts; ++part)
                         gathered[part] = value_at(record + k * point_bytes + part * value_bytes);
                 }
@@ -54,24 +60,26 @@ bool format_rows(const spectrum_rows& rows, std::size_t first, std::size_t last,
         for (std::size_t k = tile_first; k < tile_last; ++k) {
             if (!make_room())
                 return false;
-            const double x =
-                rows.axis != nullptr
-                    ? rows.axis_stored.value_at(rows.axis + k * rows.axis_stored.value_bytes)
-                    : rows.xmin + static_cast<double>(k) * rows.step;
-            p = format_fixed_9(p, x);
-            if (rows.with_g) {
-                const double g = (714.4775 * rows.mwfq) / (1e9 * x);
-                *p++ = ',';
-                p = format_fixed_9(p, g);
-            }
-            const unsigned char* point = rows.data + k * point_bytes;
-            for (std::size_t part = 0; part < parts; ++part) {
-                *p++ = ',';
-                p = format_fixed_9(p, value_at(point + part * value_bytes));
+            if (leading) {
+                const double x =
+                    rows.axis != nullptr
+                        ? rows.axis_stored.value_at(rows.axis + k * rows.axis_stored.value_bytes)
+                        : rows.xmin + static_cast<double>(k) * rows.step;
+                p = format_fixed_9(p, x);
+                if (rows.with_g) {
+                    const double g = (714.4775 * rows.mwfq) / (1e9 * x);
+                    *p++ = ',';
+                    p = format_fixed_9(p, g);
+                }
+                const unsigned char* point = rows.data + k * point_bytes;
+                for (std::size_t part = 0; part < parts; ++part) {
+                    *p++ = ',';
+                    p = format_fixed_9(p, value_at(point + part * value_bytes));
+                }
             }
             if (tile > 1) {
                 const double* gathered = &scratch[(k - tile_first) * later_values];
-                for (std::size_t r = 1; r < rows.records; ++r, gathered += parts) {
+                for (std::size_t r = later_first; r < last_record; ++r, gathered += parts) {
                     if (!make_room())
                         return false;
                     for (std::size_t part = 0; part < parts; ++part) {
@@ -80,17 +88,19 @@ bool format_rows(const spectrum_rows& rows, std::size_t first, std::size_t last,
                     }
                 }
             } else {
-                for (std::size_t r = 1; r < rows.records; ++r) {
-                    point += record_bytes;
+                const unsigned char* point = rows.data + k * point_bytes;
+                for (std::size_t r = later_first; r < last_record; ++r) {
                     if (!make_room())
                         return false;
                     for (std::size_t part = 0; part < parts; ++part) {
                         *p++ = ',';
-                        p = format_fixed_5(p, value_at(point + part * value_bytes));
+                        p = format_fixed_5(p, value_at(point + r * record_bytes +
+                                                       part * value_bytes));
                     }
                 }
             }
-            *p++ = '\n';
+            if (line_end)
+                *p++ = '\n';
         }
         tile_first = tile_last;
     }

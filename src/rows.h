@@ -42,13 +42,18 @@ struct row_text {
     void* context = nullptr;
 };
 
-// Appends the lines of points [first, last) to `text`: the abscissa, the
-// g-value when `with_g`, the point's values in the first record with 9
-// decimals and in every further record with 5, each line ended by a line feed.
-// Returns false as soon as a flush did; the text is then cut anywhere.
-// `scratch` is working room that the caller keeps from one call to the next
-// (at most 256 KiB), so that no call allocates it again.
-bool format_rows(const spectrum_rows& rows, std::size_t first, std::size_t last, row_text& text,
+// Appends the text of points [first, last) for records [first_record,
+// last_record) to `text`: when first_record is 0, the leading columns (the
+// abscissa, the g-value when `with_g`, the point's values in the first record
+// with 9 decimals); a comma and each value with 5 decimals for every later
+// record of the range; and the line feed when last_record is `records`. So
+// with all records these are whole lines, and a line cut into record ranges
+// written one after the other gives the same text. Returns false as soon as a
+// flush did; the text is then cut anywhere. `scratch` is working room that the
+// caller keeps from one call to the next (at most 512 KiB), so that no call
+// allocates it again.
+bool format_rows(const spectrum_rows& rows, std::size_t first, std::size_t last,
+                 std::size_t first_record, std::size_t last_record, row_text& text,
                  std::vector<double>& scratch);
 
 #endif

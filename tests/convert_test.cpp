@@ -91,8 +91,11 @@ struct spectrum_case {
 };
 
 // Rows per batch and workers: single rows, uneven splits, more workers than
-// batches, and batches larger than the whole spectrum.
-const batch_plan plans[] = {{1, 2}, {1, 4}, {2, 3}, {3, 8}, {5, 2}, {1000, 4}};
+// batches, batches larger than the whole spectrum, and rows cut into parts of
+// one, two or three records.
+const batch_plan plans[] = {{1, 2},       {1, 4},       {2, 3},      {3, 8},
+                            {5, 2},       {1000, 4},    {1, 3, 1},   {1, 2, 2},
+                            {1, 5, 3},    {1, 4, 700}};
 
 TEST(ConvertInBatches, WritesWhatOneThreadWrites)
 {
@@ -143,7 +146,8 @@ TEST(ConvertInBatches, WritesWhatOneThreadWrites)
         for (const batch_plan& plan : plans) {
             SCOPED_TRACE(std::string(c.label) + (c.big_endian ? " (big-endian)" : "") + ", " +
                          std::to_string(plan.rows_per_batch) + " rows per batch, " +
-                         std::to_string(plan.workers) + " workers");
+                         std::to_string(plan.workers) + " workers, " +
+                         std::to_string(plan.records_per_part) + " records per part");
             const run_result batched = run(c.params, c.big_endian, c.data, c.axis, c.with_axis, plan);
             EXPECT_EQ(batched.records, single.records);
             EXPECT_EQ(batched.report, single.report);
