@@ -17,7 +17,8 @@
 //                 from 24 raw bytes (else 3390, 20, 9.5e9), 16 the data bytes
 //                 repeated as often as byte 9 says (longer rows, buffer refills),
 //                 32 an axis stream (XTYP IGD), 64 the rows in batches on threads
-//                 (rows per batch and workers from byte 9)
+//                 (rows per batch, workers and records per part of a row from
+//                 byte 9)
 //   bytes 1-4     XPTS, little-endian
 //   bytes 5-8     YPTS, little-endian
 //   byte 9        repetitions minus one, modulo 16
@@ -197,10 +198,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     const bool big_endian = flags & 1;
     IS_BIG_ENDIAN = big_endian;
     // One worker is the single-threaded path; the text must not depend on it.
-    const batch_plan plan = (flags & 64) ? batch_plan{.rows_per_batch = 1 + repetitions % 3,
-                                                      .workers = 2 + static_cast<unsigned>(
-                                                                         repetitions / 3 % 3)}
-                                         : batch_plan{.rows_per_batch = 0, .workers = 1};
+    const batch_plan plan =
+        (flags & 64) ? batch_plan{.rows_per_batch = 1 + repetitions % 3,
+                                  .workers = 2 + static_cast<unsigned>(repetitions / 3 % 3),
+                                  .records_per_part = repetitions / 9 % 3}
+                     : batch_plan{.rows_per_batch = 0, .workers = 1};
 
     std::string bytes;
     if (header.pos < size)

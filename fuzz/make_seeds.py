@@ -90,7 +90,7 @@ SEEDS = {
         "axis_refused": converter(xpts=2, xfmt="%s%n", values=(1.0, 2.0)),
         "threads_two_dimensional": converter(flags=64, repeat=4, xpts=5, ypts=3,
                                              values=[r * 0.5 - 3 for r in range(17)]),
-        "threads_long_rows": converter(flags=64 | 16, repeat=7, xpts=3,
+        "threads_long_rows": converter(flags=64 | 16, repeat=13, xpts=3,
                                        values=[1e300, -1e300, 0.25] * 40),
         "threads_axis_complex": converter(flags=64 | 1, order=">", repeat=2, xpts=4, ikkf="CPLX",
                                           xfmt="F", axis=(0.5, 1.5, 2.5, 4.0),
