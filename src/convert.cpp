@@ -1,6 +1,14 @@
-// The converter reads the whole data file before it writes a line, since every
-// line holds a value of every record; the lines are then written by
-// write_rows, on several threads for large spectra (batches.cpp).
+// How the work is split, and why. Every line holds a value of every record, so
+// the whole data file is read before the first line is written; a large
+// regular file is read in pieces by several threads at once (input.cpp), as
+// copying it out of the page cache into new memory is itself worth sharing.
+// Turning the values into text costs far more than writing it, so a large
+// spectrum's lines are formatted in batches of consecutive rows (and long rows
+// in parts of records) on every usable CPU, and whichever thread finishes the
+// batch next in order writes it while the others format the ones after it
+// (batches.cpp); a few batches per thread are held at most. A small spectrum,
+// where starting threads would cost more than they save, is written by this
+// thread alone and starts none. The text is the same byte for byte either way.
 #include "convert.h"
 
 #include <cerrno>
