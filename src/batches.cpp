@@ -16,7 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <system_error>
+#include <exception>
 #include <thread>
 #include <vector>
 
@@ -257,24 +257,30 @@ write_result write_rows(const spectrum_rows& rows, std::FILE* out, const batch_p
     if (workers < 2)
         return write_single(rows, out);
 
-    batch_run run(rows, out, rows_per_batch, records_per_part, batches, 2 * workers);
-    for (batch_slot& slot : run.slots) {
+    // Without memory for the batches, or for a thread, fewer threads do the work.
+    std::unique_ptr<batch_run> run;
+    std::vector<std::thread> threads;
+    try {
+        run = std::make_unique<batch_run>(rows, out, rows_per_batch, records_per_part, batches,
+                                          2 * workers);
+        threads.reserve(workers - 1);
+    } catch (const std::bad_alloc&) {
+        return write_single(rows, out);
+    }
+    for (batch_slot& slot : run->slots) {
         slot.text.reset(new (std::nothrow) char[batch_buffer_bytes]);
         if (!slot.text)
             return write_single(rows, out);
     }
-
-    std::vector<std::thread> threads;
-    threads.reserve(workers - 1);
     for (std::size_t i = 1; i < workers; ++i) {
         try {
-            threads.emplace_back(work, std::ref(run));
-        } catch (const std::system_error&) {
+            threads.emplace_back(work, std::ref(*run));
+        } catch (const std::exception&) {  // no thread could be started
             break;  // the threads started, and this one, do all the work
         }
     }
-    work(run);
+    work(*run);
     for (std::thread& thread : threads)
         thread.join();
-    return {.error = run.error};
+    return {.error = run->error};
 }

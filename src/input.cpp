@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <system_error>
+#include <exception>
 #include <thread>
 #include <vector>
 
@@ -88,7 +88,7 @@ bool read_in_pieces(int fd, off_t offset, std::size_t size, unsigned threads, fi
     for (; next < pieces.size(); ++next) {
         try {
             started.emplace_back(read_piece, fd, std::ref(pieces[next]));
-        } catch (const std::system_error&) {
+        } catch (const std::exception&) {  // no thread, or no room to keep it
             break;  // this thread reads the pieces no thread was started for
         }
     }

@@ -1,6 +1,7 @@
 #include "rows.h"
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -29,10 +30,14 @@ bool format_rows(const spectrum_rows& rows, std::size_t first, std::size_t last,
     const std::size_t later_first = leading ? 1 : first_record;  // the first record of 5 decimals
     const std::size_t later_values =
         last_record > later_first ? (last_record - later_first) * parts : 0;
-    const std::size_t tile =
-        later_values == 0 ? 0 : std::min(tile_rows, tile_values / later_values);
-    if (tile > 1)
-        scratch.resize(tile * later_values);
+    std::size_t tile = later_values == 0 ? 0 : std::min(tile_rows, tile_values / later_values);
+    if (tile > 1 && scratch.size() < tile * later_values) {
+        try {
+            scratch.resize(tile * later_values);
+        } catch (const std::bad_alloc&) {
+            tile = 0;  // slower without it, but the same text
+        }
+    }
 
     char* p = text.end;
     auto make_room = [&] {
