@@ -13,10 +13,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
-#include <exception>
 #include <thread>
 #include <vector>
 
