@@ -221,17 +221,27 @@ void work(batch_run& run)
 
 unsigned usable_cpus()
 {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) != 0)
-        return 1;
-    const int count = CPU_COUNT(&set);
-    return count > 0 ? static_cast<unsigned>(count) : 1;
+    // The fixed cpu_set_t holds 1024 CPUs; larger machines need a larger set.
+    for (int cpus = CPU_SETSIZE; cpus <= (1 << 16); cpus *= 2) {
+        cpu_set_t* set = CPU_ALLOC(cpus);
+        if (set == nullptr)
+            return 1;
+        const std::size_t size = CPU_ALLOC_SIZE(cpus);
+        const int result = sched_getaffinity(0, size, set);
+        const int count = result == 0 ? CPU_COUNT_S(size, set) : 0;
+        CPU_FREE(set);
+        if (result == 0)
+            return count > 0 ? static_cast<unsigned>(count) : 1;
+        if (errno != EINVAL)
+            return 1;
+    }
+    return 1;
 }
 
 batch_plan choose_plan(const spectrum_rows& rows, unsigned cpus)
 {
     const std::size_t row_bytes = typical_row_bytes(rows);
-    if (cpus < 2 || rows.points < 2 || rows.points * row_bytes < threaded_min_bytes)
+    if (cpus < 2 || rows.points * row_bytes < threaded_min_bytes)
         return {.rows_per_batch = rows.points, .workers = 1};
     // A value of a later record takes about a dozen characters and its comma.
     const std::size_t records_per_part =
@@ -245,7 +255,9 @@ batch_plan choose_plan(const spectrum_rows& rows, unsigned cpus)
 
 write_result write_rows(const spectrum_rows& rows, std::FILE* out, const batch_plan& plan)
 {
-    std::size_t rows_per_batch = std::max<std::size_t>(1, plan.rows_per_batch);
+    if (rows.points == 0 || rows.records == 0)
+        return {};
+    std::size_t rows_per_batch = std::clamp<std::size_t>(plan.rows_per_batch, 1, rows.points);
     std::size_t records_per_part = rows.records;
     std::size_t batches = (rows.points + rows_per_batch - 1) / rows_per_batch;
     if (plan.records_per_part != 0 && plan.records_per_part < rows.records) {
@@ -262,7 +274,7 @@ write_result write_rows(const spectrum_rows& rows, std::FILE* out, const batch_p
     std::vector<std::thread> threads;
     try {
         run = std::make_unique<batch_run>(rows, out, rows_per_batch, records_per_part, batches,
-                                          2 * workers);
+                                          std::min(2 * workers, batches));
         threads.reserve(workers - 1);
     } catch (const std::bad_alloc&) {
         return write_single(rows, out);

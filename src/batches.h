@@ -18,8 +18,9 @@ struct batch_plan {
     std::size_t records_per_part = 0;
 };
 
-// The CPUs this process may run on (its affinity mask, so that taskset, cgroups
-// and containers are respected); at least 1.
+// The CPUs this process may run on (its affinity mask, so that taskset and the
+// CPU sets of cgroups and containers are respected; a CPU quota is not); at
+// least 1.
 unsigned usable_cpus();
 
 // The plan for `rows` on `cpus` CPUs: one worker below the size where threads
