@@ -28,6 +28,8 @@ constexpr std::size_t batch_target_bytes = std::size_t{1} << 18;
 constexpr unsigned max_workers = 16;
 // Below this much text, starting threads costs more than it saves.
 constexpr std::size_t threaded_min_bytes = std::size_t{1} << 20;
+// A guess of one field's length with its comma, for sizing batches.
+constexpr std::size_t typical_field_bytes = 12;
 
 // Writes the whole text or returns the error number of the failure at once,
 // before anything else can change errno.
@@ -39,13 +41,10 @@ int write_text(std::FILE* out, const char* begin, const char* end)
     return errno != 0 ? errno : EIO;
 }
 
-// A guess of one line's length, for sizing batches: a typical number takes
-// about a dozen characters.
 std::size_t typical_row_bytes(const spectrum_rows& rows)
 {
-    const std::size_t fields =
-        1 + rows.with_g + rows.records * rows.stored.values_per_point;
-    return 12 * fields;
+    const std::size_t fields = 1 + rows.with_g + rows.records * rows.stored.values_per_point;
+    return typical_field_bytes * fields;
 }
 
 struct single_writer {
@@ -84,11 +83,11 @@ struct batch_slot {
 // Shared by the workers; everything below `lock` is guarded by it.
 struct batch_run {
     batch_run(const spectrum_rows& rows, std::FILE* out, std::size_t rows_per_batch,
-              std::size_t records_per_part, std::size_t batches, std::size_t window)
+              std::size_t records_per_part, std::size_t parts_per_row, std::size_t batches,
+              std::size_t window)
         : rows(rows), out(out), rows_per_batch(rows_per_batch),
-          records_per_part(records_per_part),
-          parts_per_row((rows.records + records_per_part - 1) / records_per_part),
-          batches(batches), window(window), slots(window)
+          records_per_part(records_per_part), parts_per_row(parts_per_row), batches(batches),
+          window(window), slots(window)
     {
     }
 
@@ -177,8 +176,8 @@ void work(batch_run& run)
         std::size_t first_record = 0;
         std::size_t last_record = run.rows.records;
         if (run.parts_per_row > 1) {
-            first = last = batch / run.parts_per_row;
-            ++last;
+            first = batch / run.parts_per_row;
+            last = first + 1;
             first_record = batch % run.parts_per_row * run.records_per_part;
             last_record = std::min(first_record + run.records_per_part, run.rows.records);
         }
@@ -243,10 +242,9 @@ batch_plan choose_plan(const spectrum_rows& rows, unsigned cpus)
     const std::size_t row_bytes = typical_row_bytes(rows);
     if (cpus < 2 || rows.points * row_bytes < threaded_min_bytes)
         return {.rows_per_batch = rows.points, .workers = 1};
-    // A value of a later record takes about a dozen characters and its comma.
     const std::size_t records_per_part =
         row_bytes > batch_target_bytes
-            ? batch_target_bytes / (12 * rows.stored.values_per_point)
+            ? batch_target_bytes / (typical_field_bytes * rows.stored.values_per_point)
             : 0;
     return {.rows_per_batch = std::max<std::size_t>(1, batch_target_bytes / row_bytes),
             .workers = std::min(cpus, max_workers),
@@ -259,12 +257,15 @@ write_result write_rows(const spectrum_rows& rows, std::FILE* out, const batch_p
         return {};
     std::size_t rows_per_batch = std::clamp<std::size_t>(plan.rows_per_batch, 1, rows.points);
     std::size_t records_per_part = rows.records;
-    std::size_t batches = (rows.points + rows_per_batch - 1) / rows_per_batch;
+    std::size_t parts_per_row = 1;
     if (plan.records_per_part != 0 && plan.records_per_part < rows.records) {
         rows_per_batch = 1;
         records_per_part = plan.records_per_part;
-        batches = rows.points * ((rows.records + records_per_part - 1) / records_per_part);
+        parts_per_row = (rows.records + records_per_part - 1) / records_per_part;
     }
+    const std::size_t batches =
+        parts_per_row > 1 ? rows.points * parts_per_row
+                          : (rows.points + rows_per_batch - 1) / rows_per_batch;
     const std::size_t workers = std::min<std::size_t>(plan.workers, batches);
     if (workers < 2)
         return write_single(rows, out);
@@ -273,8 +274,8 @@ write_result write_rows(const spectrum_rows& rows, std::FILE* out, const batch_p
     std::unique_ptr<batch_run> run;
     std::vector<std::thread> threads;
     try {
-        run = std::make_unique<batch_run>(rows, out, rows_per_batch, records_per_part, batches,
-                                          std::min(2 * workers, batches));
+        run = std::make_unique<batch_run>(rows, out, rows_per_batch, records_per_part,
+                                          parts_per_row, batches, std::min(2 * workers, batches));
         threads.reserve(workers - 1);
     } catch (const std::bad_alloc&) {
         return write_single(rows, out);

@@ -23,7 +23,6 @@
 
 namespace {
 
-
 void report_no_memory(std::size_t bytes)
 {
     std::printf("... no memory (%zu bytes)\n", bytes);
