@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fuzz_check.h"
+
 namespace {
 
 // Values stored as the file would hold them, in either byte order.
@@ -59,24 +61,19 @@ run_result run(const epr_parameters& params, bool big_endian, std::string data,
     std::size_t size = 0;
     std::FILE* out = open_memstream(&text, &size);
 
-    char* report = nullptr;
-    std::size_t report_size = 0;
-    std::fflush(stdout);
-    std::FILE* saved = stdout;
-    stdout = open_memstream(&report, &report_size);
     run_result result;
-    result.records = convert(in, params, out, axis, &result.write_error, plan);
-    std::fclose(stdout);
-    stdout = saved;
+    {
+        captured_stdout capture;
+        result.records = convert(in, params, out, axis, &result.write_error, plan);
+        result.report = capture.text();
+    }
 
     std::fclose(out);
     std::fclose(in);
     if (axis != nullptr)
         std::fclose(axis);
     result.csv.assign(text, size);
-    result.report.assign(report, report_size);
     std::free(text);
-    std::free(report);
     IS_BIG_ENDIAN = 0;
     return result;
 }
