@@ -29,7 +29,7 @@ spectrum_set make_set(long points, long records)
         const auto* raw = reinterpret_cast<const unsigned char*>(values.data());
         set.bytes.insert(set.bytes.end(), raw, raw + values.size() * sizeof(double));
     }
-    choose_format("D", set.rows.stored);
+    choose_format("D", false, set.rows.stored);
     set.rows.data = set.bytes.data();
     set.rows.points = static_cast<std::size_t>(points);
     set.rows.records = static_cast<std::size_t>(records);

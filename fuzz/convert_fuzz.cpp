@@ -224,11 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     long long result;
     int write_error = -1;
     std::string report;
-    {
-        captured_stdout capture;
-        result = convert(in, params, out, axis, &write_error, plan);
-        report = capture.text();
-    }
+    result = convert(in, params, out, report, axis, &write_error, plan);
     std::fclose(in);
     if (axis != nullptr)
         std::fclose(axis);

@@ -71,18 +71,12 @@ void check_printable(std::string_view text)
     FUZZ_CHECK(!has_control(shown));
 }
 
-// What `print` writes to a stream.
+// What `print` appends to an empty text.
 template <typename Print>
 std::string printed(Print print)
 {
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&buffer, &size);
-    FUZZ_CHECK(out != nullptr);
-    print(out);
-    FUZZ_CHECK(std::fclose(out) == 0);
-    std::string text(buffer, size);
-    std::free(buffer);
+    std::string text;
+    print(text);
     return text;
 }
 
@@ -103,18 +97,18 @@ void check_report(const std::string& report, std::size_t line_feeds)
 // as the names; for names without control bytes, the report shows them as they are.
 void check_reports(const std::string& text, const std::string& other, int error)
 {
-    const std::string usage = printed([&](std::FILE* out) { print_usage(out, text); });
+    const std::string usage = printed([&](std::string& out) { print_usage(out, text); });
     check_report(usage, 1);
-    const std::string no_memory = printed([&](std::FILE* out) { print_no_memory(out, text); });
+    const std::string no_memory = printed([&](std::string& out) { print_no_memory(out, text); });
     check_report(no_memory, 1);
     const std::string cannot_read =
-        printed([&](std::FILE* out) { print_cannot_read(out, text, error); });
+        printed([&](std::string& out) { print_cannot_read(out, text, error); });
     check_report(cannot_read, 4);
     const std::string cannot_write =
-        printed([&](std::FILE* out) { print_cannot_write(out, text, error); });
+        printed([&](std::string& out) { print_cannot_write(out, text, error); });
     check_report(cannot_write, 4);
     const std::string same_file =
-        printed([&](std::FILE* out) { print_same_file(out, text, other); });
+        printed([&](std::string& out) { print_same_file(out, text, other); });
     check_report(same_file, 4);
 
     // printf stops at a zero byte, so only names without one are shown whole.

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/interrupts.h"
+
 namespace {
 
 constexpr std::size_t single_buffer_bytes = std::size_t{1} << 18;
@@ -36,6 +38,7 @@ constexpr std::size_t typical_field_bytes = 12;
 int write_text(std::FILE* out, const char* begin, const char* end)
 {
     const std::size_t size = static_cast<std::size_t>(end - begin);
+    output_write hold;
     if (std::fwrite(begin, 1, size, out) == size)
         return 0;
     return errno != 0 ? errno : EIO;
@@ -270,21 +273,25 @@ write_result write_rows(const spectrum_rows& rows, std::FILE* out, const batch_p
     if (workers < 2)
         return write_single(rows, out);
 
-    // Without memory for the batches, or for a thread, fewer threads do the work.
+    // Without memory for the batches, or for a thread, fewer threads do the
+    // work. What was obtained is given back first: one thread needs a buffer
+    // of its own, and a run must never succeed with less memory where it
+    // failed with more.
     std::unique_ptr<batch_run> run;
     std::vector<std::thread> threads;
     try {
         run = std::make_unique<batch_run>(rows, out, rows_per_batch, records_per_part,
                                           parts_per_row, batches, std::min(2 * workers, batches));
         threads.reserve(workers - 1);
+        for (batch_slot& slot : run->slots)
+            slot.text.reset(new char[batch_buffer_bytes]);
     } catch (const std::bad_alloc&) {
+        run.reset();
+        threads = std::vector<std::thread>();
         return write_single(rows, out);
     }
-    for (batch_slot& slot : run->slots) {
-        slot.text.reset(new (std::nothrow) char[batch_buffer_bytes]);
-        if (!slot.text)
-            return write_single(rows, out);
-    }
+    // The threads below write the output; an interrupt must wait for them.
+    take_interrupts_on_their_own_thread();
     for (std::size_t i = 1; i < workers; ++i) {
         try {
             threads.emplace_back(work, std::ref(*run));

@@ -23,28 +23,29 @@
 
 namespace {
 
-void report_no_memory(std::size_t bytes)
+void report_no_memory(std::string& messages, std::size_t bytes)
 {
-    std::printf("... no memory (%zu bytes)\n", bytes);
-    print_exit_text(stdout);
+    append_format(messages, "... no memory (%zu bytes)\n", bytes);
+    print_exit_text(messages);
 }
 
-void report_read_error()
+void report_read_error(std::string& messages)
 {
     const int error = errno;
-    std::puts("... read error, incomplete conversion (?).");
-    std::printf("FILE ERROR %s\n", std::strerror(error));
+    messages += "... read error, incomplete conversion (?).\n";
+    append_format(messages, "FILE ERROR %s\n", std::strerror(error));
 }
 
 // Reads a file whole (up to `limit` bytes); false after its report.
-bool read_reported(std::FILE* in, file_bytes& bytes, std::size_t limit, unsigned threads)
+bool read_reported(std::FILE* in, file_bytes& bytes, std::size_t limit, unsigned threads,
+                   std::string& messages)
 {
     switch (read_up_to(in, bytes, limit, threads)) {
     case read_result::no_memory:
-        report_no_memory(bytes.capacity);
+        report_no_memory(messages, bytes.capacity);
         return false;
     case read_result::read_error:
-        report_read_error();
+        report_read_error(messages);
         return false;
     case read_result::complete:
         break;
@@ -54,27 +55,32 @@ bool read_reported(std::FILE* in, file_bytes& bytes, std::size_t limit, unsigned
 
 // The description's layout of the data and the axis, or nullopt after the
 // report of the first thing that is not converted.
-std::optional<spectrum_rows> check_layout(const epr_parameters& params, bool with_axis)
+std::optional<spectrum_rows> check_layout(const epr_parameters& params, bool with_axis,
+                                          std::string& messages)
 {
     if (params.xpts < 1) {
-        std::printf("... invalid number of points (XPTS %d)\n", params.xpts);
-        print_exit_text(stdout);
+        append_format(messages, "... invalid number of points (XPTS %d)\n", params.xpts);
+        print_exit_text(messages);
         return std::nullopt;
     }
+    const bool big_endian = IS_BIG_ENDIAN == 1;
     spectrum_rows rows;
-    if (!choose_format(params.irfmt, rows.stored)) {
-        std::printf("... unsupported value format (IRFMT %s)\n", printable(params.irfmt).c_str());
-        print_exit_text(stdout);
+    if (!choose_format(params.irfmt, big_endian, rows.stored)) {
+        append_format(messages, "... unsupported value format (IRFMT %s)\n",
+                      printable(params.irfmt).c_str());
+        print_exit_text(messages);
         return std::nullopt;
     }
     if (!choose_kind(params.ikkf, rows.stored)) {
-        std::printf("... unsupported value kind (IKKF %s)\n", printable(params.ikkf).c_str());
-        print_exit_text(stdout);
+        append_format(messages, "... unsupported value kind (IKKF %s)\n",
+                      printable(params.ikkf).c_str());
+        print_exit_text(messages);
         return std::nullopt;
     }
-    if (with_axis && !choose_format(params.xfmt, rows.axis_stored)) {
-        std::printf("... unsupported axis format (XFMT %s)\n", printable(params.xfmt).c_str());
-        print_exit_text(stdout);
+    if (with_axis && !choose_format(params.xfmt, big_endian, rows.axis_stored)) {
+        append_format(messages, "... unsupported axis format (XFMT %s)\n",
+                      printable(params.xfmt).c_str());
+        print_exit_text(messages);
         return std::nullopt;
     }
     rows.points = static_cast<std::size_t>(params.xpts);
@@ -88,11 +94,12 @@ std::optional<spectrum_rows> check_layout(const epr_parameters& params, bool wit
 }  // namespace
 
 long long convert(std::FILE* data, const epr_parameters& params, std::FILE* out,
-                  std::FILE* axis, int* write_error, const batch_plan& plan)
+                  std::string& messages, std::FILE* axis, int* write_error,
+                  const batch_plan& plan)
 {
     if (write_error != nullptr)
         *write_error = 0;
-    std::optional<spectrum_rows> rows = check_layout(params, axis != nullptr);
+    std::optional<spectrum_rows> rows = check_layout(params, axis != nullptr, messages);
     if (!rows)
         return 0;
     const unsigned cpus = plan.workers == 0 ? usable_cpus() : plan.workers;
@@ -100,19 +107,20 @@ long long convert(std::FILE* data, const epr_parameters& params, std::FILE* out,
     file_bytes axis_bytes;
     if (axis != nullptr) {
         const std::size_t width = rows->axis_stored.value_bytes;
-        if (!read_reported(axis, axis_bytes, rows->points * width, cpus))
+        if (!read_reported(axis, axis_bytes, rows->points * width, cpus, messages))
             return 0;
         const std::size_t values = axis_bytes.size / width;
         if (values < rows->points) {
-            std::printf("... incomplete axis file (%zu of %d values)\n", values, params.xpts);
-            print_exit_text(stdout);
+            append_format(messages, "... incomplete axis file (%zu of %d values)\n", values,
+                          params.xpts);
+            print_exit_text(messages);
             return 0;
         }
         rows->axis = axis_bytes.block.get();
     }
 
     file_bytes bytes;
-    if (!read_reported(data, bytes, SIZE_MAX, cpus))
+    if (!read_reported(data, bytes, SIZE_MAX, cpus, messages))
         return 0;
     const std::size_t width = rows->stored.value_bytes;
     const std::size_t values = bytes.size / width;  // a partial value is never converted
@@ -122,19 +130,19 @@ long long convert(std::FILE* data, const epr_parameters& params, std::FILE* out,
     if (remaining != 0) {
         // A short read at the end of the file sets no error number: the text is
         // whatever the process last recorded.
-        std::printf("... %zu bytes remaining, incomplete conversion (?).\n", remaining * width);
-        std::printf("FILE ERROR %s\n", std::strerror(errno));
+        const int error = errno;
+        append_format(messages, "... %zu bytes remaining, incomplete conversion (?).\n",
+                      remaining * width);
+        append_format(messages, "FILE ERROR %s\n", std::strerror(error));
     }
     if (rows->records == 0)
         return 0;
     rows->data = bytes.block.get();
 
-    // The reports above must reach standard output before any thread starts.
-    std::fflush(stdout);
     const batch_plan chosen = plan.workers == 0 ? choose_plan(*rows, cpus) : plan;
     const write_result written = write_rows(*rows, out, chosen);
     if (written.no_memory != 0) {
-        report_no_memory(written.no_memory);
+        report_no_memory(messages, written.no_memory);
         return 0;
     }
     if (write_error != nullptr)

@@ -3,6 +3,7 @@
 #define SPECROW_CONVERT_H
 
 #include <cstdio>
+#include <string>
 
 #include "batches.h"
 #include "description.h"
@@ -10,14 +11,14 @@
 
 // Reads `data` from its current position to its end as records of `params.xpts`
 // points, each one value (IKKF REAL) or a real and an imaginary value (CPLX) in
-// the format IRFMT declares (binary64 by default; byte order from
-// IS_BIG_ENDIAN), and writes one CSV line per point to `out`: abscissa, the
-// g-value when `params.ypts` is 0, and the point's values in every complete
-// record. Returns the number of complete records, or 0 when there is none or the
-// conversion failed; then `out` receives nothing. Its reports (bad XPTS,
-// unsupported IRFMT or IKKF, no memory, incomplete record, read error) go to
-// standard output. Memory grows with the data actually read, never with what
-// XPTS claims.
+// the format IRFMT declares (binary64 by default; byte order from this
+// thread's IS_BIG_ENDIAN), and writes one CSV line per point to `out`:
+// abscissa, the g-value when `params.ypts` is 0, and the point's values in
+// every complete record. Returns the number of complete records, or 0 when
+// there is none or the conversion failed; then `out` receives nothing. Its
+// reports (bad XPTS, unsupported IRFMT or IKKF, no memory, incomplete record,
+// read error) are appended to `messages`, the text the run shows on standard
+// output. Memory grows with the data actually read, never with what XPTS claims.
 //
 // With an `axis` stream (the description's XTYP is IGD), the abscissa of point
 // k is value k of that stream, stored as XFMT declares, in the byte order of
@@ -31,7 +32,7 @@
 // workers) large spectra are formatted on every usable CPU. The text is the
 // same byte for byte whatever the plan.
 long long convert(std::FILE* data, const epr_parameters& params, std::FILE* out,
-                  std::FILE* axis = nullptr, int* write_error = nullptr,
-                  const batch_plan& plan = {});
+                  std::string& messages, std::FILE* axis = nullptr,
+                  int* write_error = nullptr, const batch_plan& plan = {});
 
 #endif

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-int IS_BIG_ENDIAN = 0;
+thread_local constinit int IS_BIG_ENDIAN = 0;
 
 namespace {
 
@@ -127,12 +127,13 @@ void apply_line(epr_parameters& params, std::string_view keyword, std::string_vi
 
 }  // namespace
 
-void read_epr_parameters(epr_parameters& params, std::FILE* in)
+int read_epr_parameters(epr_parameters& params, std::FILE* in)
 {
     params.ypts = 0;
-    // A read error ends the description like its end; its error number must not
-    // turn up later in the converter's "FILE ERROR" line.
+    // The error number of a read error is returned, not left behind: it must
+    // not turn up later in the converter's "FILE ERROR" line.
     const int saved_errno = errno;
+    errno = 0;
     std::string buffer;
     while (read_line(in, buffer)) {
         std::string_view line = std::string_view(buffer).substr(0, buffer.find('\0'));  // text ends at a zero byte
@@ -149,5 +150,7 @@ void read_epr_parameters(epr_parameters& params, std::FILE* in)
         std::string_view rest = end < line.size() ? line.substr(end + 1) : std::string_view();
         apply_line(params, line.substr(start, end - start), rest);
     }
+    const int error = std::ferror(in) ? (errno != 0 ? errno : EIO) : 0;
     errno = saved_errno;
+    return error;
 }

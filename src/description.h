@@ -25,13 +25,18 @@ struct epr_parameters {
     std::string xfmt;   // XFMT: format of one axis value, as IRFMT; empty means D
 };
 
-// 1 once a description has declared big-endian data ("BSEQ BIG"); never reset.
-extern int IS_BIG_ENDIAN;
+// 1 once a description has declared big-endian data ("BSEQ BIG"); never reset
+// by the reader. One per thread: each spectrum of a run is read and converted
+// on one thread, which sets it to 0 before the spectrum's description is read,
+// so that one spectrum's byte order never reaches another's.
+extern thread_local constinit int IS_BIG_ENDIAN;
 
 // Reads keyword lines from `in` (from its current position) into `params` until
-// the first line that holds no token, or the end of the stream; a read error
-// counts as the end. Sets `params.ypts` to 0 first. Unknown lines are skipped;
-// the reader prints nothing, never fails and leaves errno as it found it.
-void read_epr_parameters(epr_parameters& params, std::FILE* in);
+// the first line that holds no token, or the end of the stream. Sets
+// `params.ypts` to 0 first. Unknown lines are skipped. Returns 0, or the error
+// number of a read error, which ends the reading (what was read before it is
+// kept). Prints nothing and leaves errno as it found it; a description too large
+// for memory throws std::bad_alloc.
+int read_epr_parameters(epr_parameters& params, std::FILE* in);
 
 #endif

@@ -5,11 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <exception>
 #include <thread>
-#include <vector>
 
 namespace {
 
@@ -48,9 +48,9 @@ void prefer_huge_pages(unsigned char* block, std::size_t size)
 
 // One piece of a file read with pread: its bytes land at `out`.
 struct piece {
-    off_t offset;
-    unsigned char* out;
-    std::size_t wanted;
+    off_t offset = 0;
+    unsigned char* out = nullptr;
+    std::size_t wanted = 0;
     std::size_t got = 0;
     int error = 0;
 };
@@ -78,27 +78,31 @@ void read_piece(int fd, piece& p)
 // a file that shrank meanwhile ends at its first missing byte.
 bool read_in_pieces(int fd, off_t offset, std::size_t size, unsigned threads, file_bytes& bytes)
 {
-    std::vector<piece> pieces;
+    // Fixed room: running out of memory here must not end the run.
+    std::array<piece, max_threads> pieces;
+    std::size_t count = 0;
     const std::size_t each = (size + threads - 1) / threads;
-    for (std::size_t start = 0; start < size; start += each)
-        pieces.push_back({offset + static_cast<off_t>(start), bytes.block.get() + start,
-                          std::min(each, size - start)});
-    std::vector<std::thread> started;
+    for (std::size_t start = 0; start < size && count < max_threads; start += each)
+        pieces[count++] = {offset + static_cast<off_t>(start), bytes.block.get() + start,
+                           std::min(each, size - start)};
+    std::array<std::thread, max_threads> started;
     std::size_t next = 1;
-    for (; next < pieces.size(); ++next) {
+    for (; next < count; ++next) {
         try {
-            started.emplace_back(read_piece, fd, std::ref(pieces[next]));
-        } catch (const std::exception&) {  // no thread, or no room to keep it
+            started[next] = std::thread(read_piece, fd, std::ref(pieces[next]));
+        } catch (const std::exception&) {  // no thread could be started
             break;  // this thread reads the pieces no thread was started for
         }
     }
     read_piece(fd, pieces[0]);
-    for (std::size_t i = next; i < pieces.size(); ++i)
+    for (std::size_t i = next; i < count; ++i)
         read_piece(fd, pieces[i]);
     for (std::thread& thread : started)
-        thread.join();
+        if (thread.joinable())
+            thread.join();
 
-    for (const piece& p : pieces) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const piece& p = pieces[i];
         bytes.size += p.got;
         if (p.error != 0) {
             errno = p.error;

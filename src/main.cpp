@@ -1,4 +1,4 @@
-// specrow: converts one BES3T spectrum (NAME.DSC and NAME.DTA) into NAME.csv.
+// specrow: converts BES3T spectra (NAME.DSC and NAME.DTA) into NAME.csv.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -7,12 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "convert.h"
 #include "description.h"
 #include "names.h"
+#include "platform/file_place.h"
+#include "platform/interrupts.h"
 #include "reports.h"
 
 namespace {
@@ -26,185 +25,260 @@ const char help_text[] =
 
 const char conversion_failed[] = "*** Conversion Failed ***\n";
 
-// A report on standard error must not overtake what standard output still holds.
-void print_error(const char* text)
-{
-    std::fflush(stdout);
-    std::fputs(text, stderr);
-}
+// What one spectrum's run shows and how it ends: its standard output, its
+// standard error (the verdict, or the memory error), its exit status.
+struct spectrum_run {
+    std::string out;
+    std::string err;
+    int status = 0;
+};
+
+struct file_closer {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using file_handle = std::unique_ptr<std::FILE, file_closer>;
 
 // Opens `path` for reading, or reports why not. The error number is taken
-// before anything is printed, since printing may change it.
-std::FILE* open_input(const std::string& path, const char* mode)
+// before anything is composed, since that may change it.
+file_handle open_input(const std::string& path, const char* mode, spectrum_run& run)
 {
-    std::FILE* file = std::fopen(path.c_str(), mode);
-    if (file == nullptr)
-        print_cannot_read(stdout, path, errno);
+    file_handle file(std::fopen(path.c_str(), mode));
+    if (!file)
+        print_cannot_read(run.out, path, errno);
     return file;
 }
 
-bool same_file(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-bool stream_is(std::FILE* stream, const struct stat& target)
-{
-    struct stat status;
-    return fstat(fileno(stream), &status) == 0 && same_file(status, target);
-}
-
-bool path_is(const std::string& path, const struct stat& target)
-{
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 && same_file(status, target);
-}
-
-// Opening the output truncates it, so a CSV that is a link to an input would
-// wipe that input before it is read. Returns the path of the input that
-// `output_path` names through any link (data first, then description, then
-// axis file), or nullptr. The axis file counts whether or not the description,
-// still unread, asks for it. errno is left as it was: the converter's report of
-// an incomplete record shows it.
-const std::string* input_at_output(const std::string& output_path, std::FILE* data,
-                                   const std::string& data_path, std::FILE* description,
-                                   const std::string& description_path,
-                                   const std::string& axis_path)
-{
-    const int saved_errno = errno;
-    const std::string* input = nullptr;
-    if (struct stat output; stat(output_path.c_str(), &output) == 0) {
-        if (stream_is(data, output))
-            input = &data_path;
-        else if (stream_is(description, output))
-            input = &description_path;
-        else if (path_is(axis_path, output))
-            input = &axis_path;
+// The output while it is written: emptied on an interrupt, and emptied when it
+// is given up (a failed write, no memory) before it was finished, so that no
+// partial CSV looks like a finished one. It is written unbuffered: the
+// converter hands it large blocks, and nothing stays in a buffer that a
+// failure would leave to be written after the emptying.
+class output_file {
+public:
+    explicit output_file(std::FILE* file) : file_(file)
+    {
+        std::setvbuf(file_, nullptr, _IONBF, 0);
+        slot_ = watch_output(file_);
     }
-    errno = saved_errno;
-    return input;
+    ~output_file()
+    {
+        if (file_ != nullptr)
+            discard();
+    }
+    output_file(const output_file&) = delete;
+    output_file& operator=(const output_file&) = delete;
+
+    std::FILE* get() const { return file_; }
+
+    // Closes the output; returns 0, or the error number of the failure, after
+    // which the output is emptied.
+    int finish()
+    {
+        if (std::fflush(file_) != 0 || std::ferror(file_)) {
+            const int error = errno != 0 ? errno : EIO;
+            discard();
+            return error;
+        }
+        release_output(slot_);
+        const int closed = std::fclose(file_);
+        file_ = nullptr;
+        return closed == 0 ? 0 : errno != 0 ? errno : EIO;
+    }
+
+    void discard()
+    {
+        empty_output(file_);
+        release_output(slot_);
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+
+private:
+    std::FILE* file_;
+    int slot_ = -1;
+};
+
+// The files of one spectrum, as the argument names them.
+struct spectrum_paths {
+    std::string data;
+    std::string description;
+    std::string output;
+    std::string axis;
+};
+
+// Opening the output truncates it, so a CSV that leads to an input, through
+// any link and also one that does not exist yet (the axis file), would wipe
+// that input before it is read. Returns the path of the input the output
+// leads to (data first, then description, then axis file), or nullptr. The
+// axis file counts whether or not the description asks for it.
+const std::string* input_at_output(const spectrum_paths& paths, std::FILE* data,
+                                   std::FILE* description)
+{
+    const file_place output = place_of_path(paths.output);
+    if (output == place_of_stream(data))
+        return &paths.data;
+    if (output == place_of_stream(description))
+        return &paths.description;
+    if (output == place_of_path(paths.axis))
+        return &paths.axis;
+    return nullptr;
 }
 
-// Flushes and closes the output; returns 0, or the error number of the failure.
-int finish_output(std::FILE* out)
+// Converts the spectrum `argument` names: the whole run of a one-argument
+// call, with everything it prints kept in the result. The description is read
+// and the axis file opened before the output is created, so a run that ends
+// at either leaves an existing CSV as it was.
+void convert_spectrum(const char* program, const std::string& argument, spectrum_run& run)
 {
-    int error = 0;
-    if (std::fflush(out) != 0 || std::ferror(out))
-        error = errno != 0 ? errno : EIO;
-    if (std::fclose(out) != 0 && error == 0)
-        error = errno != 0 ? errno : EIO;
-    return error;
-}
+    // The run starts as a new process would: no byte order from another
+    // spectrum, no error number left by another spectrum's files.
+    IS_BIG_ENDIAN = 0;
+    errno = 0;
+    spectrum_paths paths;
+    std::string base = base_name(argument);
+    paths.data = base + ".DTA";
+    bool lower_case = false;
+    file_handle data(std::fopen(paths.data.c_str(), "rb"));
+    if (!data) {
+        const int error = errno;
+        // Some instruments and copies write the pair in lower case; it is only
+        // looked for where the upper-case data file does not exist at all.
+        const std::string lower_base = lower_case_base_name(base);
+        if (error == ENOENT)
+            data.reset(std::fopen((lower_base + ".dta").c_str(), "rb"));
+        if (!data) {
+            print_cannot_read(run.out, paths.data, error);
+            run.status = 1;
+            return;
+        }
+        // The failed probe must not leave its error number to the reports.
+        errno = 0;
+        base = lower_base;
+        paths.data = base + ".dta";
+        lower_case = true;
+    }
+    paths.description = base + (lower_case ? ".dsc" : ".DSC");
+    paths.output = base + ".csv";
+    paths.axis = base + (lower_case ? ".xgf" : ".XGF");
 
-// Empties an output that could not be written completely, so that no partial
-// CSV looks like a finished one. A device such as /dev/full cannot be
-// truncated; it stays as it is, and that refusal is no news.
-void discard_output(int descriptor)
-{
-    if (descriptor < 0)
+    file_handle description = open_input(paths.description, "r", run);
+    if (!description) {
+        run.status = 1;
         return;
-    [[maybe_unused]] const int refused = ftruncate(descriptor, 0);
-    close(descriptor);
+    }
+    std::unique_ptr<epr_parameters> params(new (std::nothrow) epr_parameters);
+    if (!params) {
+        print_no_memory(run.err, program);
+        run.status = 1;
+        return;
+    }
+    if (const int error = read_epr_parameters(*params, description.get()); error != 0) {
+        print_cannot_read(run.out, paths.description, error);
+        run.status = 1;
+        return;
+    }
+    // A nonlinear abscissa is stored beside the pair; without it the first
+    // column would be made up.
+    file_handle axis;
+    if (params->xtyp == "IGD") {
+        axis = open_input(paths.axis, "rb", run);
+        if (!axis) {
+            run.status = 1;
+            return;
+        }
+    }
+    if (const std::string* input = input_at_output(paths, data.get(), description.get())) {
+        print_same_file(run.out, paths.output, *input);
+        run.status = 1;
+        return;
+    }
+    std::FILE* created = std::fopen(paths.output.c_str(), "w");
+    if (created == nullptr) {
+        print_cannot_write(run.out, paths.output, errno);
+        run.status = 1;
+        return;
+    }
+    output_file out(created);
+    int write_error = 0;
+    const long long records =
+        convert(data.get(), *params, out.get(), run.out, axis.get(), &write_error);
+
+    // Success is only reported for a CSV that reached the disk. The first
+    // failure is the one reported: later ones follow from it.
+    if (write_error != 0)
+        out.discard();
+    else
+        write_error = out.finish();
+    if (write_error != 0) {
+        print_cannot_write(run.out, paths.output, write_error);
+        run.err += conversion_failed;
+        run.status = 1;
+        return;
+    }
+    if (records != 0)
+        append_format(run.err, "*** Conversion succeeded rows=%lld ***\n", records);
+    else
+        run.err += conversion_failed;
+}
+
+// Writes a run's texts: what it wrote to standard output before its standard
+// error, as a run that printed as it went would show them in one log.
+void show(const spectrum_run& run)
+{
+    std::fwrite(run.out.data(), 1, run.out.size(), stdout);
+    std::fflush(stdout);
+    std::fwrite(run.err.data(), 1, run.err.size(), stderr);
+    std::fflush(stderr);
+}
+
+int run_one(const char* program, const char* argument)
+{
+    spectrum_run run;
+    try {
+        convert_spectrum(program, argument, run);
+    } catch (const std::bad_alloc&) {
+        // A description or a report too large for memory: the output, if it
+        // was created, has been emptied on the way out.
+        run.err.clear();
+        std::fflush(stdout);
+        std::string text;
+        try {
+            print_no_memory(text, program);
+        } catch (const std::bad_alloc&) {
+            text = "specrow: Error allocating memory\n";
+        }
+        std::fputs(run.out.c_str(), stdout);
+        std::fflush(stdout);
+        std::fputs(text.c_str(), stderr);
+        return 1;
+    }
+    show(run);
+    return run.status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    catch_interrupts();
     const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "specrow";
+    std::string text;
     if (argc != 2) {
-        std::puts("... wrong number of arguments");
-        print_usage(stdout, program);
-        print_exit_text(stdout);
+        text = "... wrong number of arguments\n";
+        print_usage(text, program);
+        print_exit_text(text);
+        std::fputs(text.c_str(), stdout);
         return 1;
     }
     if (std::strcmp(argv[1], "--help") == 0) {
-        print_usage(stdout, program);
-        std::fputs(help_text, stdout);
+        print_usage(text, program);
+        text += help_text;
+        std::fputs(text.c_str(), stdout);
         return 0;
     }
     if (std::strcmp(argv[1], "--version") == 0) {
         std::printf("specrow %s\n", SPECROW_VERSION);
         return 0;
     }
-
-    std::string base = base_name(argv[1]);
-    std::string data_path = base + ".DTA";
-    bool lower_case = false;
-    std::FILE* data = std::fopen(data_path.c_str(), "rb");
-    if (data == nullptr) {
-        const int error = errno;
-        // Some instruments and copies write the pair in lower case; it is only
-        // looked for where the upper-case data file does not exist at all.
-        std::string lower_base = lower_case_base_name(base);
-        if (error == ENOENT)
-            data = std::fopen((lower_base + ".dta").c_str(), "rb");
-        if (data == nullptr) {
-            print_cannot_read(stdout, data_path, error);
-            return 1;
-        }
-        base = std::move(lower_base);
-        data_path = base + ".dta";
-        lower_case = true;
-    }
-    const std::string description_path = base + (lower_case ? ".dsc" : ".DSC");
-    const std::string output_path = base + ".csv";
-    const std::string axis_path = base + (lower_case ? ".xgf" : ".XGF");
-
-    std::FILE* description = open_input(description_path, "r");
-    if (description == nullptr)
-        return 1;
-    if (const std::string* input = input_at_output(output_path, data, data_path, description,
-                                                   description_path, axis_path)) {
-        print_same_file(stdout, output_path, *input);
-        return 1;
-    }
-    std::FILE* out = std::fopen(output_path.c_str(), "w");
-    if (out == nullptr) {
-        print_cannot_write(stdout, output_path, errno);
-        return 1;
-    }
-    std::unique_ptr<epr_parameters> params(new (std::nothrow) epr_parameters);
-    if (!params) {
-        std::fflush(stdout);
-        print_no_memory(stderr, program);
-        return 1;
-    }
-
-    read_epr_parameters(*params, description);
-    // A nonlinear abscissa is stored beside the pair; without it the first
-    // column would be made up.
-    std::FILE* axis = nullptr;
-    if (params->xtyp == "IGD") {
-        axis = open_input(axis_path, "rb");
-        if (axis == nullptr)
-            return 1;
-    }
-    int write_error = 0;
-    long long records = convert(data, *params, out, axis, &write_error);
-
-    // The descriptor outlives the stream so that the CSV can be emptied after
-    // the last write stdio attempts, the one in fclose.
-    const int output_descriptor = dup(fileno(out));
-    const int close_error = finish_output(out);
-    // Success is only reported for a CSV that reached the disk. The first
-    // failure is the one reported: later ones follow from it.
-    if (const int error = write_error != 0 ? write_error : close_error; error != 0) {
-        discard_output(output_descriptor);
-        print_cannot_write(stdout, output_path, error);
-        print_error(conversion_failed);
-        return 1;
-    }
-    if (output_descriptor >= 0)
-        close(output_descriptor);
-    std::fflush(stdout);
-    if (records != 0)
-        std::fprintf(stderr, "*** Conversion succeeded rows=%lld ***\n", records);
-    else
-        std::fputs(conversion_failed, stderr);
-    std::fclose(data);
-    std::fclose(description);
-    if (axis != nullptr)
-        std::fclose(axis);
-    return 0;
+    return run_one(program, argv[1]);
 }

@@ -1,7 +1,8 @@
 #include "reports.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "printable.h"
 
@@ -9,49 +10,69 @@ namespace {
 
 const char cannot_write_to[] = "cannot write to";
 
-void print_heading(std::FILE* out, const char* what, std::string_view path)
+void print_heading(std::string& out, const char* what, std::string_view path)
 {
-    std::fprintf(out, "... %s %s: \n", what, printable(path).c_str());
+    append_format(out, "... %s %s: \n", what, printable(path).c_str());
 }
 
-// strerror is called after the heading is printed, which may change errno:
+// strerror is called after the heading is composed, which may change errno:
 // `error` was taken by the caller before.
-void print_error_number(std::FILE* out, int error)
+void print_error_number(std::string& out, int error)
 {
-    std::fprintf(out, "    ERROR %s\n", std::strerror(error));
+    append_format(out, "    ERROR %s\n", std::strerror(error));
     print_exit_text(out);
 }
 
 }  // namespace
 
-void print_usage(std::FILE* out, std::string_view program)
+void append_format(std::string& text, const char* format, ...)
 {
-    std::fprintf(out, "USAGE: %s xepr_source_file\n", printable(program).c_str());
+    char small[256];
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::va_list again;
+    va_copy(again, arguments);
+    const int length = std::vsnprintf(small, sizeof small, format, arguments);
+    va_end(arguments);
+    if (length > 0 && static_cast<std::size_t>(length) < sizeof small) {
+        text.append(small, static_cast<std::size_t>(length));
+    } else if (length > 0) {
+        const std::size_t start = text.size();
+        text.resize(start + static_cast<std::size_t>(length) + 1);
+        std::vsnprintf(&text[start], static_cast<std::size_t>(length) + 1, format, again);
+        text.pop_back();
+    }
+    va_end(again);
 }
 
-void print_exit_text(std::FILE* out) { std::fputs("EXIT\n\n", out); }
+void print_usage(std::string& out, std::string_view program)
+{
+    append_format(out, "USAGE: %s xepr_source_file\n", printable(program).c_str());
+}
 
-void print_cannot_read(std::FILE* out, std::string_view path, int error)
+void print_exit_text(std::string& out) { out += "EXIT\n\n"; }
+
+void print_cannot_read(std::string& out, std::string_view path, int error)
 {
     print_heading(out, "cannot read", path);
     print_error_number(out, error);
 }
 
-void print_cannot_write(std::FILE* out, std::string_view path, int error)
+void print_cannot_write(std::string& out, std::string_view path, int error)
 {
     print_heading(out, cannot_write_to, path);
     print_error_number(out, error);
 }
 
-void print_same_file(std::FILE* out, std::string_view output_path, std::string_view input_path)
+void print_same_file(std::string& out, std::string_view output_path, std::string_view input_path)
 {
     print_heading(out, cannot_write_to, output_path);
-    std::fprintf(out, "    ERROR the output is the same file as %s\n",
-                 printable(input_path).c_str());
+    append_format(out, "    ERROR the output is the same file as %s\n",
+                  printable(input_path).c_str());
     print_exit_text(out);
 }
 
-void print_no_memory(std::FILE* out, std::string_view program)
+void print_no_memory(std::string& out, std::string_view program)
 {
-    std::fprintf(out, "%s: Error allocating memory\n", printable(program).c_str());
+    append_format(out, "%s: Error allocating memory\n", printable(program).c_str());
 }

@@ -1,29 +1,38 @@
-// The driver's reports that echo outside text: the invocation name and paths.
-// Each writes to the stream given and passes that text through printable, so a
-// report holds no control byte but its own line feeds, whatever the names hold.
+// The texts of a run's reports. Each appends to the text given, so that the
+// messages of one spectrum can be held and written in order with those of
+// others; outside text (the invocation name, paths, tokens) passes through
+// printable, so a report holds no control byte but its own line feeds.
 #ifndef SPECROW_REPORTS_H
 #define SPECROW_REPORTS_H
 
-#include <cstdio>
+#include <string>
 #include <string_view>
 
+// Appends what printf writes for `format` and the arguments. `format` is
+// always a literal of the program's own.
+void append_format(std::string& text, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+
 // "USAGE: PROGRAM xepr_source_file" and a line feed.
-void print_usage(std::FILE* out, std::string_view program);
+void print_usage(std::string& out, std::string_view program);
 
 // "EXIT" and an empty line: the end of every report that ends the run early.
-void print_exit_text(std::FILE* out);
+void print_exit_text(std::string& out);
 
 // "... cannot read PATH: ", "    ERROR " and the text of `error`, then the exit text.
-void print_cannot_read(std::FILE* out, std::string_view path, int error);
+void print_cannot_read(std::string& out, std::string_view path, int error);
 
 // "... cannot write to PATH: ", "    ERROR " and the text of `error`, then the exit text.
-void print_cannot_write(std::FILE* out, std::string_view path, int error);
+void print_cannot_write(std::string& out, std::string_view path, int error);
 
 // "... cannot write to OUTPUT: ", "    ERROR the output is the same file as INPUT",
 // then the exit text.
-void print_same_file(std::FILE* out, std::string_view output_path, std::string_view input_path);
+void print_same_file(std::string& out, std::string_view output_path, std::string_view input_path);
 
 // "PROGRAM: Error allocating memory" and a line feed.
-void print_no_memory(std::FILE* out, std::string_view program);
+void print_no_memory(std::string& out, std::string_view program);
 
 #endif

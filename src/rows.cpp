@@ -69,12 +69,11 @@ bool format_rows(const spectrum_rows& rows, std::size_t first, std::size_t last,
                 const double x =
                     rows.axis != nullptr
                         ? rows.axis_stored.value_at(rows.axis + k * rows.axis_stored.value_bytes)
-                        : rows.xmin + static_cast<double>(k) * rows.step;
+                        : even_axis_value(rows.xmin, rows.step, k);
                 p = format_fixed_9(p, x);
                 if (rows.with_g) {
-                    const double g = (714.4775 * rows.mwfq) / (1e9 * x);
                     *p++ = ',';
-                    p = format_fixed_9(p, g);
+                    p = format_fixed_9(p, g_value(rows.mwfq, x));
                 }
                 const unsigned char* point = rows.data + k * point_bytes;
                 for (std::size_t part = 0; part < parts; ++part) {

@@ -1,26 +1,25 @@
 #include "values.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
-
-#include "description.h"
 
 namespace {
 
 // Big-endian data have the bytes of each value reversed.
-template <typename T>
+template <typename T, bool big_endian>
 double value_at(const unsigned char* bytes)
 {
     if constexpr (sizeof(T) == 8) {
         double value;
         std::memcpy(&value, bytes, sizeof value);
-        if (IS_BIG_ENDIAN == 1)
+        if (big_endian)
             reverse8(value);
         return value;
     } else {
         unsigned char ordered[sizeof(T)];
         for (std::size_t i = 0; i < sizeof(T); ++i)
-            ordered[i] = bytes[IS_BIG_ENDIAN == 1 ? sizeof(T) - 1 - i : i];
+            ordered[i] = bytes[big_endian ? sizeof(T) - 1 - i : i];
         T value;
         std::memcpy(&value, ordered, sizeof value);
         return static_cast<double>(value);
@@ -29,21 +28,25 @@ double value_at(const unsigned char* bytes)
 
 }  // namespace
 
-bool choose_format(std::string_view format, value_layout& stored)
+bool choose_format(std::string_view format, bool big_endian, value_layout& stored)
 {
+    using decoder = double (*)(const unsigned char*);
     struct known_format {
         std::string_view name;
-        double (*value_at)(const unsigned char*);
+        decoder little, big;
         std::size_t value_bytes;
     };
     static const known_format formats[] = {
-        {"", value_at<double>, 8},       {"D", value_at<double>, 8},
-        {"F", value_at<float>, 4},       {"I", value_at<std::int32_t>, 4},
-        {"S", value_at<std::int16_t>, 2}, {"C", value_at<std::int8_t>, 1},
+        {"", value_at<double, false>, value_at<double, true>, 8},
+        {"D", value_at<double, false>, value_at<double, true>, 8},
+        {"F", value_at<float, false>, value_at<float, true>, 4},
+        {"I", value_at<std::int32_t, false>, value_at<std::int32_t, true>, 4},
+        {"S", value_at<std::int16_t, false>, value_at<std::int16_t, true>, 2},
+        {"C", value_at<std::int8_t, false>, value_at<std::int8_t, true>, 1},
     };
     for (const known_format& f : formats) {
         if (format == f.name) {
-            stored.value_at = f.value_at;
+            stored.value_at = big_endian ? f.big : f.little;
             stored.value_bytes = f.value_bytes;
             return true;
         }
@@ -71,4 +74,19 @@ void reverse8(double& value)
            ((bits & 0x000000ff00000000ULL) >> 8) | ((bits & 0x0000ff0000000000ULL) >> 24) |
            ((bits & 0x00ff000000000000ULL) >> 40) | ((bits & 0xff00000000000000ULL) >> 56);
     std::memcpy(&value, &bits, sizeof value);
+}
+
+double even_axis_value(double first, double step, std::size_t k)
+{
+    const double offset = static_cast<double>(k) * step;
+    // Of two NaN operands an x86 addition returns its first one's, so the
+    // sign written would follow the order the compiler chose.
+    return std::isnan(offset) ? offset : first + offset;
+}
+
+double g_value(double mwfq, double field)
+{
+    const double numerator = 714.4775 * mwfq;
+    const double denominator = 1e9 * field;
+    return std::isnan(numerator) ? numerator : numerator / denominator;
 }

@@ -8,15 +8,16 @@
 // How a file stores its values: the width of one value, its decoder and how
 // many values (1 real, 2 complex) belong to one point of one record.
 struct value_layout {
-    double (*value_at)(const unsigned char*) = nullptr;  // exact; byte order from IS_BIG_ENDIAN
+    double (*value_at)(const unsigned char*) = nullptr;  // exact, in the file's byte order
     std::size_t value_bytes = 0;
     std::size_t values_per_point = 1;
 };
 
 // Sets the decoder and width for a format as IRFMT or XFMT writes it: empty
 // or "D" binary64, "F" binary32, "I", "S", "C" signed integers of 4, 2 and 1
-// bytes. False, and `stored` unchanged, for any other format.
-bool choose_format(std::string_view format, value_layout& stored);
+// bytes; most significant byte first when `big_endian`. False, and `stored`
+// unchanged, for any other format.
+bool choose_format(std::string_view format, bool big_endian, value_layout& stored);
 
 // Sets the values per point for a kind as IKKF writes it: empty or "REAL" 1,
 // "CPLX" 2. False, and `stored` unchanged, for any other kind.
@@ -24,5 +25,16 @@ bool choose_kind(std::string_view kind, value_layout& stored);
 
 // Reverses the order of the 8 bytes of `value`.
 void reverse8(double& value);
+
+// Point k of an evenly spaced axis: first + k * step, the product first. When
+// that product is a NaN (0 times an infinite step, or a NaN step) the result
+// is that NaN, whatever `first` holds, so a NaN is written with the same sign
+// by every build.
+double even_axis_value(double first, double step, std::size_t k);
+
+// The g-value at `field` for the microwave frequency `mwfq` in hertz:
+// (714.4775 * mwfq) / (1e9 * field), the numerator and the denominator first;
+// a NaN numerator is the result, whatever the denominator holds.
+double g_value(double mwfq, double field);
 
 #endif

@@ -62,11 +62,7 @@ run_result run(const epr_parameters& params, bool big_endian, std::string data,
     std::FILE* out = open_memstream(&text, &size);
 
     run_result result;
-    {
-        captured_stdout capture;
-        result.records = convert(in, params, out, axis, &result.write_error, plan);
-        result.report = capture.text();
-    }
+    result.records = convert(in, params, out, result.report, axis, &result.write_error, plan);
 
     std::fclose(out);
     std::fclose(in);
@@ -168,7 +164,8 @@ TEST(ConvertInBatches, ReportsTheFirstWriteError)
         ASSERT_NE(out, nullptr);
         std::setvbuf(out, nullptr, _IONBF, 0);
         int write_error = -1;
-        EXPECT_EQ(convert(in, params, out, nullptr, &write_error, plan), 3);
+        std::string report;
+        EXPECT_EQ(convert(in, params, out, report, nullptr, &write_error, plan), 3);
         EXPECT_EQ(write_error, ENOSPC);
         std::fclose(out);
         std::fclose(in);

@@ -32,7 +32,7 @@ read_result read_text(const std::string& text)
     if (text.empty())
         std::fgetc(in);  // consume the lone byte, so that the stream is empty
     errno = EAGAIN;
-    read_epr_parameters(result.params, in);
+    EXPECT_EQ(read_epr_parameters(result.params, in), 0);
     result.errno_after = errno;
     std::fclose(in);
     result.big_endian = IS_BIG_ENDIAN;
@@ -181,16 +181,17 @@ TEST(ReadEprParameters, LeavesErrnoAlone)
     EXPECT_EQ(read_text("XMIN 1e999\nXPTS 99999999999\n").errno_after, EAGAIN);
 }
 
-// A read error ends the description as its end does, and its error number must
-// not reach the converter's "FILE ERROR" line: a directory opened as the
-// description fails on the first read with EISDIR.
-TEST(ReadEprParameters, ReadErrorEndsReadingAndLeavesErrnoAlone)
+// A read error ends the description and is returned, so that the driver can
+// report it; its error number must not be left in errno, where it would reach
+// the converter's "FILE ERROR" line: a directory opened as the description
+// fails on the first read with EISDIR.
+TEST(ReadEprParameters, ReadErrorEndsReadingAndIsReturned)
 {
     std::FILE* in = std::fopen(".", "r");
     ASSERT_NE(in, nullptr);
     epr_parameters params{.xpts = 3, .ypts = 2};
     errno = EAGAIN;
-    read_epr_parameters(params, in);
+    EXPECT_EQ(read_epr_parameters(params, in), EISDIR);
     EXPECT_EQ(errno, EAGAIN);
     EXPECT_TRUE(std::ferror(in));
     std::fclose(in);

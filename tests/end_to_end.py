@@ -88,6 +88,9 @@ def report(results):
         cases += 1
         failed += bool(failures)
     print(f"{cases - failed} of {cases} cases passed")
+    if cases == 0:
+        print("no case was run")
+        return 1
     return 1 if failed else 0
 
 

@@ -24,6 +24,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from end_to_end import check_written, compare, report  # noqa: E402
@@ -151,6 +152,34 @@ CONTROL_NAME = "run\x1b[31m\n\tx"  # escape, line feed and tab
 CONTROL_NAME_SHOWN = b"run\\033[31m\\012\\011x"
 FILE_SIZE_LIMIT = 1 << 16  # room for valgrind's log, far less than the CSVs below
 CANNOT_WRITE_TOO_LARGE = b"... cannot write to sample.csv: \n    ERROR File too large\n" + EXIT
+
+
+# Opens the CSV, a FIFO, reads a little of it and goes away.
+EARLY_READER = r"""
+with open("sample.csv", "rb", buffering=0) as fifo:
+    fifo.read(100)
+"""
+ROWS_20000 = {"sample.DSC": b"XPTS\t20000\nYPTS\t1\n",
+              "sample.DTA": struct.pack("<20000d", *range(20000))}
+OLDER_CSV = b"an older conversion\n"
+
+
+def csv_fifo(run_dir):
+    os.mkfifo(os.path.join(run_dir, "sample.csv"))
+
+
+def endless_description(run_dir):
+    os.symlink("/dev/zero", os.path.join(run_dir, "sample.DSC"))
+
+
+def description_directory(run_dir):
+    os.mkdir(os.path.join(run_dir, "sample.DSC"))
+
+
+def absent(name):
+    def check(run_dir):
+        return [f"{name} exists"] if os.path.lexists(os.path.join(run_dir, name)) else []
+    return check
 
 
 LONG_NAME = "n" * 5000
@@ -327,6 +356,56 @@ CASES = [
         "stdout": CANNOT_WRITE_TOO_LARGE, "stderr": FAILED, "status": 1,
         "outputs": {"sample.csv": b""},
     },
+    {   # few descriptors left: the CSV is still emptied after the failed write
+        "name": "output_past_file_size_limit_few_descriptors",
+        "files": ROWS_20000, "file_size_limit": FILE_SIZE_LIMIT, "descriptor_limit": 6,
+        "stdout": CANNOT_WRITE_TOO_LARGE, "stderr": FAILED, "status": 1,
+        "outputs": {"sample.csv": b""},
+    },
+    {   # the reader of the CSV goes away: a failed write, not death by SIGPIPE
+        "name": "output_fifo_reader_goes_away",
+        "files": ROWS_20000, "setup": csv_fifo, "feeder": EARLY_READER,
+        "stdout": b"... cannot write to sample.csv: \n    ERROR Broken pipe\n" + EXIT,
+        "stderr": FAILED, "status": 1,
+    },
+    # A run that ends before the output is created leaves an existing CSV as it was.
+    {   # a description without end, larger than memory
+        "name": "endless_description_under_address_limit",
+        "files": {"sample.DTA": ONE_DIMENSIONAL_DATA, "sample.csv": OLDER_CSV},
+        "setup": endless_description, "address_limit": 1 << 28, "rlimit_only": True,
+        "stderr": b"specrow: Error allocating memory\n", "status": 1,
+        "outputs": {"sample.csv": OLDER_CSV},
+    },
+    {
+        "name": "description_is_directory",
+        "files": {"sample.DTA": ONE_DIMENSIONAL_DATA, "sample.csv": OLDER_CSV},
+        "setup": description_directory,
+        "stdout": b"... cannot read sample.DSC: \n    ERROR Is a directory\n" + EXIT,
+        "status": 1, "outputs": {"sample.csv": OLDER_CSV},
+    },
+    {   # the axis file is missing: nothing is created, not even through the link
+        "name": "output_dangling_link_to_missing_axis_file",
+        "files": {"sample.DSC": AXIS_DESCRIPTION, "sample.DTA": ONE_DIMENSIONAL_DATA},
+        "setup": link(("sample.csv", "sample.XGF")),
+        "check": lambda run_dir: (still_linked("sample.csv", "sample.XGF")(run_dir)
+                                  + absent("sample.XGF")(run_dir)),
+        "stdout": b"... cannot read sample.XGF: \n    ERROR No such file or directory\n" + EXIT,
+        "status": 1,
+    },
+    {   # not asked for, yet writing the CSV would create the axis file
+        "name": "output_dangling_link_to_undeclared_axis_file",
+        "files": PAIR, "setup": link(("sample.csv", "./sample.XGF")),
+        "check": absent("sample.XGF"),
+        "stdout": same_file_report(b"sample.csv", b"sample.XGF"), "status": 1,
+        "outputs": PAIR,
+    },
+    {   # a chain of links, the last one dangling
+        "name": "output_dangling_link_chain_to_axis_file",
+        "files": PAIR, "setup": link(("hop", "sample.XGF"), ("sample.csv", "hop")),
+        "check": absent("sample.XGF"),
+        "stdout": same_file_report(b"sample.csv", b"sample.XGF"), "status": 1,
+        "outputs": PAIR,
+    },
     # Outside text is shown with its control bytes in octal; the files are the names given.
     {
         "name": "missing_data_named_with_control_bytes",
@@ -354,18 +433,123 @@ CASES = [
 ]
 
 
-def limit_address_space(limit):
+# The limits are set in the child, whose signals Python has put back to their
+# default actions: a write past the file-size limit would end the run by
+# SIGXFSZ unless specrow itself turns it into a failed write.
+def limits(case, address_limit):
     def apply():
-        resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+        if "address_limit" in case and address_limit == "rlimit":
+            resource.setrlimit(resource.RLIMIT_AS, (case["address_limit"],) * 2)
+        if "file_size_limit" in case:
+            resource.setrlimit(resource.RLIMIT_FSIZE, (case["file_size_limit"],) * 2)
+        if "descriptor_limit" in case:
+            resource.setrlimit(resource.RLIMIT_NOFILE, (case["descriptor_limit"],) * 2)
     return apply
 
 
-# A write past the limit then fails with EFBIG instead of killing the process.
-def limit_file_size(limit):
-    def apply():
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
-    return apply
+# A spectrum large enough that writing its CSV takes a while: 2048 points of
+# 4096 records, 64 MiB of data, about 100 MB of text.
+BIG_POINTS, BIG_RECORDS = 2048, 4096
+
+
+def big_pair(run_dir):
+    with open(os.path.join(run_dir, "sample.DSC"), "wb") as f:
+        f.write(b"XPTS\t%d\nYPTS\t%d\nXMIN\t0\nXWID\t1\n" % (BIG_POINTS, BIG_RECORDS))
+    record = struct.pack(f"<{BIG_POINTS}d", *(k * 1.0625 - 700 for k in range(BIG_POINTS)))
+    with open(os.path.join(run_dir, "sample.DTA"), "wb") as f:
+        f.write(record * BIG_RECORDS)
+
+
+def run_interrupted(specrow, case, address_limit):
+    """Sends the signal once the CSV has begun to be written; the run must end
+    by that signal, with the CSV empty (not partial, not sparse)."""
+    failures = []
+    with tempfile.TemporaryDirectory(prefix="specrow-failure-") as run_dir:
+        big_pair(run_dir)
+        csv = os.path.join(run_dir, "sample.csv")
+        cpus = case["cpus"]
+        process = subprocess.Popen(
+            ["specrow", "sample.DSC"], executable=specrow, cwd=run_dir, stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE,
+            preexec_fn=(lambda: os.sched_setaffinity(0, cpus)) if cpus else None)
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline and process.poll() is None:
+            if os.path.exists(csv) and os.path.getsize(csv) > 0:
+                break
+            time.sleep(0.0005)
+        process.send_signal(case["signal"])
+        stdout, stderr = process.communicate(timeout=60)
+        if process.returncode != -case["signal"]:
+            failures.append(f"exit status {process.returncode}, expected death by signal "
+                            f"{case['signal']} (the run may have ended before it was sent)")
+        compare("standard output", b"", stdout, failures)
+        compare("standard error", b"", stderr, failures)
+        if not os.path.exists(csv):
+            failures.append("sample.csv was removed")
+        elif os.path.getsize(csv) != 0:
+            failures.append(f"sample.csv holds {os.path.getsize(csv)} bytes")
+    return failures
+
+
+# SIGINT and SIGHUP on every CPU (the signals are taken by a thread of their
+# own), SIGTERM on one CPU (the handler runs on the one thread that writes).
+INTERRUPTED = [
+    {"name": "interrupted_" + name, "run": run_interrupted, "signal": number, "cpus": cpus}
+    for name, number, cpus in [("sigint", signal.SIGINT, None),
+                               ("sighup", signal.SIGHUP, None),
+                               ("sigterm_one_cpu", signal.SIGTERM, [min(os.sched_getaffinity(0))])]
+]
+
+
+def sweep_address_limits(specrow, case, address_limit):
+    """Converts the spectrum under every address-space limit of the range: each
+    run either succeeds with the whole CSV or fails cleanly with a no-memory
+    report and an empty CSV, and once one limit succeeds, every larger one does."""
+    failures = []
+    points, records = case["layout"]
+    files = {"sample.DSC": b"XPTS\t%d\nYPTS\t%d\nXMIN\t0\nXWID\t%d\n"
+                           % (points, records, points - 1),
+             "sample.DTA": struct.pack(f"<{points}d", *range(points)) * records}
+    expected = None
+    succeeded_at = None
+    with tempfile.TemporaryDirectory(prefix="specrow-failure-") as run_dir:
+        for name, content in files.items():
+            with open(os.path.join(run_dir, name), "wb") as f:
+                f.write(content)
+        for kib in range(*case["kib"]):
+            limit = {"address_limit": kib << 10}
+            result = subprocess.run(["specrow", "sample.DSC"], executable=specrow, cwd=run_dir,
+                                    capture_output=True, timeout=120,
+                                    preexec_fn=limits(limit, "rlimit"))
+            csv = open(os.path.join(run_dir, "sample.csv"), "rb").read()
+            if result.returncode == 0 and result.stderr.startswith(b"*** Conversion succeeded"):
+                if expected is None:
+                    expected = csv
+                if csv != expected or result.stdout:
+                    failures.append(f"{kib} KiB: a different result")
+                succeeded_at = succeeded_at or kib
+                continue
+            clean = (re.fullmatch(rb"\.\.\. no memory \(\d+ bytes\)\n" + EXIT, result.stdout)
+                     and result.stderr == FAILED and result.returncode == 0 and csv == b"")
+            clean = clean or (result.stdout == b"" and result.returncode == 1 and csv == b""
+                              and result.stderr == b"specrow: Error allocating memory\n")
+            if not clean:
+                failures.append(f"{kib} KiB: status {result.returncode}, "
+                                f"stdout {result.stdout[:200]!r}, stderr {result.stderr[:200]!r}")
+            elif succeeded_at is not None:
+                failures.append(f"fails under {kib} KiB, succeeded under {succeeded_at} KiB")
+    if succeeded_at is None:
+        failures.append("no limit of the range let the conversion succeed")
+    return failures
+
+
+# Many records of few points, and a two-dimensional set converted in batches.
+SWEEPS = [
+    {"name": "address_limit_sweep_" + name, "run": sweep_address_limits, "layout": layout,
+     "kib": kib, "address_limit": 0, "rlimit_only": True}
+    for name, layout, kib in [("few_points", (6, 30000), (5000, 20000, 500)),
+                              ("in_batches", (4096, 300), (20000, 60000, 1000))]
+]
 
 
 def run_case(specrow, case, address_limit):
@@ -382,28 +566,23 @@ def run_case(specrow, case, address_limit):
         if "feeder" in case:
             feeder = subprocess.Popen([sys.executable, "-c", case["feeder"]], cwd=run_dir)
         env = dict(os.environ)
-        preexec = None
-        if "address_limit" in case and address_limit == "rlimit":
-            preexec = limit_address_space(case["address_limit"])
-        elif "address_limit" in case:
+        if "address_limit" in case and address_limit == "asan":
             # Refused like an allocation that does not fit the space left under
             # the limit (the program's own mappings take a little of it).
             cap = (case["address_limit"] >> 20) - 1
             env["ASAN_OPTIONS"] = ":".join(filter(None, [
                 env.get("ASAN_OPTIONS"), "allocator_may_return_null=1",
                 f"max_allocation_size_mb={cap}"]))
-        if "file_size_limit" in case:
-            preexec = limit_file_size(case["file_size_limit"])
         result = subprocess.run(["specrow"] + case.get("args", ["sample.DSC"]),
                                 executable=specrow, cwd=run_dir, capture_output=True,
-                                timeout=120, env=env, preexec_fn=preexec)
+                                timeout=120, env=env, preexec_fn=limits(case, address_limit))
         if feeder is not None:
             try:
                 if feeder.wait(timeout=10) != 0:
-                    failures.append("the FIFO's writer failed")
+                    failures.append("the FIFO's other end failed")
             except subprocess.TimeoutExpired:
                 feeder.kill()
-                failures.append("the FIFO was never read to its end")
+                failures.append("the FIFO's other end never finished")
         compare("standard output", case.get("stdout", b""), result.stdout, failures)
         stderr = result.stderr
         if "address_limit" in case and address_limit == "asan":
@@ -428,10 +607,18 @@ def main():
             address_limit = word.partition("=")[2]
         else:
             chosen.append(word)
+    CASES.extend(INTERRUPTED + SWEEPS)
+    unknown = set(chosen) - {case["name"] for case in CASES}
+    if unknown:
+        print("no such case: " + ", ".join(sorted(unknown)))
+        return 1
     cases = [case for case in CASES if not chosen or case["name"] in chosen]
     if address_limit == "none":
         cases = [case for case in cases if "address_limit" not in case]
-    return report((case["name"], run_case(os.path.abspath(specrow), case, address_limit))
+    if address_limit != "rlimit":
+        cases = [case for case in cases if not case.get("rlimit_only")]
+    return report((case["name"], case.get("run", run_case)(os.path.abspath(specrow), case,
+                                                             address_limit))
                   for case in cases)
 
 

@@ -1,27 +1,18 @@
 #include "reports.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// Runs `print` on a memory stream and returns what it wrote.
+// Runs `print` on an empty text and returns what it appended.
 template <typename Print>
 std::string printed(Print print)
 {
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&buffer, &size);
-    if (out == nullptr)
-        return "(no memory stream)";
-    print(out);
-    std::fclose(out);
-    std::string text(buffer, size);
-    std::free(buffer);
+    std::string text;
+    print(text);
     return text;
 }
 
@@ -32,19 +23,22 @@ TEST(Reports, ShowOutsideTextPrintable)
         std::string expected;
     };
     const row rows[] = {
-        {printed([](std::FILE* out) { print_usage(out, "specrow"); }),
+        {printed([](std::string& out) { print_usage(out, "specrow"); }),
          "USAGE: specrow xepr_source_file\n"},
-        {printed([](std::FILE* out) { print_usage(out, "./bin/\x1b]0;x\x07"); }),
+        {printed([](std::string& out) { print_usage(out, "./bin/\x1b]0;x\x07"); }),
          "USAGE: ./bin/\\033]0;x\\007 xepr_source_file\n"},
-        {printed([](std::FILE* out) { print_cannot_read(out, "a\tb.DTA", ENOENT); }),
+        {printed([](std::string& out) { print_cannot_read(out, "a\tb.DTA", ENOENT); }),
          "... cannot read a\\011b.DTA: \n    ERROR No such file or directory\nEXIT\n\n"},
-        {printed([](std::FILE* out) { print_cannot_write(out, "%s\n.csv", EFBIG); }),
+        {printed([](std::string& out) { print_cannot_write(out, "%s\n.csv", EFBIG); }),
          "... cannot write to %s\\012.csv: \n    ERROR File too large\nEXIT\n\n"},
-        {printed([](std::FILE* out) { print_same_file(out, "x\x7f.csv", "x\x7f.DTA"); }),
+        {printed([](std::string& out) { print_same_file(out, "x\x7f.csv", "x\x7f.DTA"); }),
          "... cannot write to x\\177.csv: \n"
          "    ERROR the output is the same file as x\\177.DTA\nEXIT\n\n"},
-        {printed([](std::FILE* out) { print_no_memory(out, "bin\rrow"); }),
+        {printed([](std::string& out) { print_no_memory(out, "bin\rrow"); }),
          "bin\\015row: Error allocating memory\n"},
+        // longer than the first try of the formatting
+        {printed([](std::string& out) { print_cannot_read(out, std::string(300, 'p'), EISDIR); }),
+         "... cannot read " + std::string(300, 'p') + ": \n    ERROR Is a directory\nEXIT\n\n"},
     };
     for (const row& r : rows)
         EXPECT_EQ(r.text, r.expected);
