@@ -240,6 +240,8 @@ unsigned usable_cpus()
     return 1;
 }
 
+unsigned worker_count(unsigned cpus) { return std::clamp(cpus, 1u, max_workers); }
+
 batch_plan choose_plan(const spectrum_rows& rows, unsigned cpus)
 {
     const std::size_t row_bytes = typical_row_bytes(rows);
@@ -250,7 +252,7 @@ batch_plan choose_plan(const spectrum_rows& rows, unsigned cpus)
             ? batch_target_bytes / (typical_field_bytes * rows.stored.values_per_point)
             : 0;
     return {.rows_per_batch = std::max<std::size_t>(1, batch_target_bytes / row_bytes),
-            .workers = std::min(cpus, max_workers),
+            .workers = worker_count(cpus),
             .records_per_part = records_per_part};
 }
 

@@ -23,6 +23,9 @@ struct batch_plan {
 // least 1.
 unsigned usable_cpus();
 
+// The threads that share the work on `cpus` CPUs: one per CPU, up to a cap.
+unsigned worker_count(unsigned cpus);
+
 // The plan for `rows` on `cpus` CPUs: one worker below the size where threads
 // pay for their start, otherwise one per CPU up to a cap, with batches of a
 // few hundred KiB of text.

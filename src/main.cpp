@@ -6,12 +6,16 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "convert.h"
 #include "description.h"
+#include "in_order.h"
 #include "names.h"
 #include "platform/file_place.h"
 #include "platform/interrupts.h"
+#include "printable.h"
 #include "reports.h"
 
 namespace {
@@ -31,6 +35,18 @@ struct spectrum_run {
     std::string out;
     std::string err;
     int status = 0;
+    bool converted = false;  // the verdict was "Conversion succeeded"
+};
+
+// The inputs of every spectrum of a run, by the place each leads to, with the
+// path that names it first: no spectrum's output may land on another's input.
+using input_places = std::unordered_map<file_place, std::string, file_place_hash>;
+
+// What a spectrum's run takes besides its name.
+struct run_settings {
+    const char* program = "specrow";
+    const input_places* inputs = nullptr;  // of a run of several spectra
+    batch_plan plan;  // the converter's choice by default
 };
 
 struct file_closer {
@@ -106,13 +122,21 @@ struct spectrum_paths {
     std::string axis;
 };
 
+// The data file found sets the case of the other names.
+spectrum_paths paths_of(const std::string& base, bool lower_case)
+{
+    return {base + (lower_case ? ".dta" : ".DTA"), base + (lower_case ? ".dsc" : ".DSC"),
+            base + ".csv", base + (lower_case ? ".xgf" : ".XGF")};
+}
+
 // Opening the output truncates it, so a CSV that leads to an input, through
 // any link and also one that does not exist yet (the axis file), would wipe
 // that input before it is read. Returns the path of the input the output
-// leads to (data first, then description, then axis file), or nullptr. The
-// axis file counts whether or not the description asks for it.
+// leads to (data first, then description, then axis file, then the inputs of
+// the other spectra of the run), or nullptr. The axis file counts whether or
+// not the description asks for it.
 const std::string* input_at_output(const spectrum_paths& paths, std::FILE* data,
-                                   std::FILE* description)
+                                   std::FILE* description, const input_places* inputs)
 {
     const file_place output = place_of_path(paths.output);
     if (output == place_of_stream(data))
@@ -121,6 +145,10 @@ const std::string* input_at_output(const spectrum_paths& paths, std::FILE* data,
         return &paths.description;
     if (output == place_of_path(paths.axis))
         return &paths.axis;
+    if (inputs != nullptr && output.known) {
+        if (const auto found = inputs->find(output); found != inputs->end())
+            return &found->second;
+    }
     return nullptr;
 }
 
@@ -128,16 +156,15 @@ const std::string* input_at_output(const spectrum_paths& paths, std::FILE* data,
 // call, with everything it prints kept in the result. The description is read
 // and the axis file opened before the output is created, so a run that ends
 // at either leaves an existing CSV as it was.
-void convert_spectrum(const char* program, const std::string& argument, spectrum_run& run)
+void convert_spectrum(const run_settings& settings, const std::string& argument,
+                      spectrum_run& run)
 {
     // The run starts as a new process would: no byte order from another
     // spectrum, no error number left by another spectrum's files.
     IS_BIG_ENDIAN = 0;
     errno = 0;
-    spectrum_paths paths;
     std::string base = base_name(argument);
-    paths.data = base + ".DTA";
-    bool lower_case = false;
+    spectrum_paths paths = paths_of(base, false);
     file_handle data(std::fopen(paths.data.c_str(), "rb"));
     if (!data) {
         const int error = errno;
@@ -153,13 +180,8 @@ void convert_spectrum(const char* program, const std::string& argument, spectrum
         }
         // The failed probe must not leave its error number to the reports.
         errno = 0;
-        base = lower_base;
-        paths.data = base + ".dta";
-        lower_case = true;
+        paths = paths_of(lower_base, true);
     }
-    paths.description = base + (lower_case ? ".dsc" : ".DSC");
-    paths.output = base + ".csv";
-    paths.axis = base + (lower_case ? ".xgf" : ".XGF");
 
     file_handle description = open_input(paths.description, "r", run);
     if (!description) {
@@ -168,7 +190,7 @@ void convert_spectrum(const char* program, const std::string& argument, spectrum
     }
     std::unique_ptr<epr_parameters> params(new (std::nothrow) epr_parameters);
     if (!params) {
-        print_no_memory(run.err, program);
+        print_no_memory(run.err, settings.program);
         run.status = 1;
         return;
     }
@@ -187,7 +209,8 @@ void convert_spectrum(const char* program, const std::string& argument, spectrum
             return;
         }
     }
-    if (const std::string* input = input_at_output(paths, data.get(), description.get())) {
+    if (const std::string* input =
+            input_at_output(paths, data.get(), description.get(), settings.inputs)) {
         print_same_file(run.out, paths.output, *input);
         run.status = 1;
         return;
@@ -200,8 +223,8 @@ void convert_spectrum(const char* program, const std::string& argument, spectrum
     }
     output_file out(created);
     int write_error = 0;
-    const long long records =
-        convert(data.get(), *params, out.get(), run.out, axis.get(), &write_error);
+    const long long records = convert(data.get(), *params, out.get(), run.out, axis.get(),
+                                      &write_error, settings.plan);
 
     // Success is only reported for a CSV that reached the disk. The first
     // failure is the one reported: later ones follow from it.
@@ -215,10 +238,32 @@ void convert_spectrum(const char* program, const std::string& argument, spectrum
         run.status = 1;
         return;
     }
+    run.converted = records != 0;
     if (records != 0)
         append_format(run.err, "*** Conversion succeeded rows=%lld ***\n", records);
     else
         run.err += conversion_failed;
+}
+
+// The run of one spectrum, whatever happens in it: a description or a report
+// too large for memory ends it with the memory error (an output already
+// created has been emptied on the way out).
+spectrum_run run_spectrum(const run_settings& settings, const std::string& argument)
+{
+    spectrum_run run;
+    try {
+        convert_spectrum(settings, argument, run);
+    } catch (const std::bad_alloc&) {
+        run.err.clear();
+        run.status = 1;
+        run.converted = false;
+        try {
+            print_no_memory(run.err, settings.program);
+        } catch (const std::bad_alloc&) {
+            run.err = "specrow: Error allocating memory\n";
+        }
+    }
+    return run;
 }
 
 // Writes a run's texts: what it wrote to standard output before its standard
@@ -231,29 +276,92 @@ void show(const spectrum_run& run)
     std::fflush(stderr);
 }
 
-int run_one(const char* program, const char* argument)
+// A spectrum of a run of several, as the first look at its files finds it.
+struct planned_spectrum {
+    file_place output;
+    bool alone = false;     // large enough to be converted on every CPU, by itself
+    std::size_t after = 0;  // the earlier argument with the same output, or its own index
+};
+
+// Data files from this size on are converted in batches on every CPU.
+constexpr long long alone_min_bytes = 1 << 20;
+
+// Looks at the files of every argument before anything is written: where each
+// output lands, which inputs there are, which spectra are large, and which
+// arguments name the same spectrum. The pair is chosen as the run will choose
+// it (the lower-case one only where the upper-case data file does not exist).
+std::vector<planned_spectrum> plan_spectra(char** names, std::size_t count, input_places& inputs)
 {
-    spectrum_run run;
-    try {
-        convert_spectrum(program, argument, run);
-    } catch (const std::bad_alloc&) {
-        // A description or a report too large for memory: the output, if it
-        // was created, has been emptied on the way out.
-        run.err.clear();
-        std::fflush(stdout);
-        std::string text;
-        try {
-            print_no_memory(text, program);
-        } catch (const std::bad_alloc&) {
-            text = "specrow: Error allocating memory\n";
+    std::vector<planned_spectrum> plans(count);
+    std::unordered_map<file_place, std::size_t, file_place_hash> outputs;
+    const auto add_input = [&](const std::string& path, const file_place& place) {
+        if (place.known)
+            inputs.emplace(place, path);
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string base = base_name(names[i]);
+        spectrum_paths paths = paths_of(base, false);
+        long long data_bytes = 0;
+        if (file_missing(paths.data, data_bytes)) {
+            const spectrum_paths lower = paths_of(lower_case_base_name(base), true);
+            if (!file_missing(lower.data, data_bytes))
+                paths = lower;
         }
-        std::fputs(run.out.c_str(), stdout);
-        std::fflush(stdout);
-        std::fputs(text.c_str(), stderr);
-        return 1;
+        add_input(paths.data, place_of_path(paths.data));
+        add_input(paths.description, place_of_path(paths.description));
+        add_input(paths.axis, place_of_path(paths.axis));
+        planned_spectrum& plan = plans[i];
+        plan.output = place_of_path(paths.output);
+        plan.alone = data_bytes >= alone_min_bytes;
+        plan.after = i;
+        if (plan.output.known) {
+            const auto [previous, first] = outputs.try_emplace(plan.output, i);
+            if (!first) {
+                plan.after = previous->second;
+                previous->second = i;
+            }
+        }
     }
-    show(run);
-    return run.status;
+    return plans;
+}
+
+// Converts every spectrum `names` holds, several at once, and shows each
+// one's texts in the order of the names, each after a "==> NAME <==" line.
+// Returns 1 when any spectrum's own run would have, otherwise 0.
+int run_several(const char* program, char** names, std::size_t count)
+{
+    input_places inputs;
+    const std::vector<planned_spectrum> plans = plan_spectra(names, count, inputs);
+    std::vector<spectrum_run> runs(count);
+    std::size_t converted = 0;
+    int status = 0;
+
+    // Spectra converted side by side take one thread each.
+    const run_settings small{program, &inputs, batch_plan{.rows_per_batch = 0, .workers = 1}};
+    const run_settings large{program, &inputs, batch_plan{}};
+    in_order_tasks tasks;
+    tasks.count = count;
+    tasks.run = [&](std::size_t i) {
+        runs[i] = run_spectrum(plans[i].alone ? large : small, names[i]);
+    };
+    tasks.show = [&](std::size_t i) {
+        spectrum_run& run = runs[i];
+        std::string heading;
+        append_format(heading, "==> %s <==\n", printable(names[i]).c_str());
+        std::fwrite(heading.data(), 1, heading.size(), stdout);
+        show(run);
+        converted += run.converted;
+        status |= run.status;
+        run = spectrum_run();
+    };
+    tasks.alone = [&](std::size_t i) { return plans[i].alone; };
+    tasks.after = [&](std::size_t i) { return plans[i].after; };
+    // The spectra's outputs are written on several threads from here on.
+    take_interrupts_on_their_own_thread();
+    run_in_order(tasks, worker_count(usable_cpus()));
+
+    std::fprintf(stderr, "*** %zu of %zu spectra converted ***\n", converted, count);
+    return status;
 }
 
 }  // namespace
@@ -263,13 +371,16 @@ int main(int argc, char** argv)
     catch_interrupts();
     const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "specrow";
     std::string text;
-    if (argc != 2) {
+    if (argc < 2) {
         text = "... wrong number of arguments\n";
         print_usage(text, program);
         print_exit_text(text);
         std::fputs(text.c_str(), stdout);
         return 1;
     }
+    // Among several names, --help and --version are names like any other.
+    if (argc > 2)
+        return run_several(program, argv + 1, static_cast<std::size_t>(argc - 1));
     if (std::strcmp(argv[1], "--help") == 0) {
         print_usage(text, program);
         text += help_text;
@@ -280,5 +391,9 @@ int main(int argc, char** argv)
         std::printf("specrow %s\n", SPECROW_VERSION);
         return 0;
     }
-    return run_one(program, argv[1]);
+    run_settings settings;
+    settings.program = program;
+    const spectrum_run run = run_spectrum(settings, argv[1]);
+    show(run);
+    return run.status;
 }

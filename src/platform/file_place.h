@@ -31,6 +31,11 @@ struct file_place_hash {
 // Leaves errno as it was.
 file_place place_of_path(const std::string& path);
 
+// True when `path` leads to no file at all (the error a name that does not
+// exist gives); otherwise `size` receives the size of the regular file it
+// leads to, or 0 for any other kind. Leaves errno as it was.
+bool file_missing(const std::string& path, long long& size);
+
 // The file an open stream reads or writes.
 file_place place_of_stream(std::FILE* stream);
 

@@ -89,3 +89,14 @@ file_place place_of_stream(std::FILE* stream)
     errno = saved_errno;
     return place;
 }
+
+bool file_missing(const std::string& path, long long& size)
+{
+    const int saved_errno = errno;
+    struct stat status;
+    const bool found = stat(path.c_str(), &status) == 0;
+    const bool missing = !found && errno == ENOENT;
+    size = found && S_ISREG(status.st_mode) ? static_cast<long long>(status.st_size) : 0;
+    errno = saved_errno;
+    return missing;
+}
