@@ -25,6 +25,8 @@
 namespace {
 
 constexpr std::size_t single_buffer_bytes = std::size_t{1} << 18;
+// Rows formatted by one call on one thread: a step of the progress shown.
+constexpr std::size_t single_step_rows = 1024;
 constexpr std::size_t batch_buffer_bytes = std::size_t{1} << 19;
 constexpr std::size_t batch_target_bytes = std::size_t{1} << 18;
 constexpr unsigned max_workers = 16;
@@ -63,7 +65,7 @@ bool flush_single(row_text& text, void* context)
     return writer.error == 0;
 }
 
-write_result write_single(const spectrum_rows& rows, std::FILE* out)
+write_result write_single(const spectrum_rows& rows, std::FILE* out, write_progress* progress)
 {
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[single_buffer_bytes]);
     if (!buffer)
@@ -72,8 +74,18 @@ write_result write_single(const spectrum_rows& rows, std::FILE* out)
     row_text text{buffer.get(), buffer.get(), buffer.get() + single_buffer_bytes - row_margin,
                   flush_single, &writer};
     std::vector<double> scratch;
-    if (format_rows(rows, 0, rows.points, 0, rows.records, text, scratch))
-        flush_single(text, &writer);
+    const std::size_t steps = (rows.points + single_step_rows - 1) / single_step_rows;
+    if (progress != nullptr)
+        progress->total = steps;
+    for (std::size_t step = 0; step < steps; ++step) {
+        const std::size_t first = step * single_step_rows;
+        if (!format_rows(rows, first, std::min(first + single_step_rows, rows.points), 0,
+                         rows.records, text, scratch))
+            return {.error = writer.error};
+        if (progress != nullptr)
+            progress->done = step + 1;
+    }
+    flush_single(text, &writer);
     return {.error = writer.error};
 }
 
@@ -102,6 +114,7 @@ struct batch_run {
     const std::size_t batches;
     const std::size_t window;
     std::vector<batch_slot> slots;
+    write_progress* progress = nullptr;
 
     std::mutex lock;
     // Waking every worker at every batch written costs more than the writing
@@ -207,6 +220,8 @@ void work(batch_run& run)
             }
             next.ready = false;
             run.next_write = ++w;
+            if (run.progress != nullptr)
+                run.progress->done = w;
             if (w == run.batches)
                 run.window_opened.notify_all();  // nothing is left to claim
             else if (run.waiting_for_window != 0)
@@ -273,7 +288,7 @@ write_result write_rows(const spectrum_rows& rows, std::FILE* out, const batch_p
                           : (rows.points + rows_per_batch - 1) / rows_per_batch;
     const std::size_t workers = std::min<std::size_t>(plan.workers, batches);
     if (workers < 2)
-        return write_single(rows, out);
+        return write_single(rows, out, plan.progress);
 
     // Without memory for the batches, or for a thread, fewer threads do the
     // work. What was obtained is given back first: one thread needs a buffer
@@ -290,8 +305,11 @@ write_result write_rows(const spectrum_rows& rows, std::FILE* out, const batch_p
     } catch (const std::bad_alloc&) {
         run.reset();
         threads = std::vector<std::thread>();
-        return write_single(rows, out);
+        return write_single(rows, out, plan.progress);
     }
+    run->progress = plan.progress;
+    if (plan.progress != nullptr)
+        plan.progress->total = batches;
     // The threads below write the output; an interrupt must wait for them.
     take_interrupts_on_their_own_thread();
     for (std::size_t i = 1; i < workers; ++i) {

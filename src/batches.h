@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "progress.h"
 #include "rows.h"
 
 // How the rows are split: consecutive batches of `rows_per_batch` rows, formatted
@@ -16,6 +17,7 @@ struct batch_plan {
     std::size_t rows_per_batch = 0;
     unsigned workers = 0;
     std::size_t records_per_part = 0;
+    write_progress* progress = nullptr;  // when given, counts the steps written
 };
 
 // The CPUs this process may run on (its affinity mask, so that taskset and the

@@ -139,7 +139,8 @@ long long convert(std::FILE* data, const epr_parameters& params, std::FILE* out,
         return 0;
     rows->data = bytes.block.get();
 
-    const batch_plan chosen = plan.workers == 0 ? choose_plan(*rows, cpus) : plan;
+    batch_plan chosen = plan.workers == 0 ? choose_plan(*rows, cpus) : plan;
+    chosen.progress = plan.progress;
     const write_result written = write_rows(*rows, out, chosen);
     if (written.no_memory != 0) {
         report_no_memory(messages, written.no_memory);

@@ -1,4 +1,5 @@
 // specrow: converts BES3T spectra (NAME.DSC and NAME.DTA) into NAME.csv.
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,7 +16,9 @@
 #include "names.h"
 #include "platform/file_place.h"
 #include "platform/interrupts.h"
+#include "platform/terminal.h"
 #include "printable.h"
+#include "progress.h"
 #include "reports.h"
 
 namespace {
@@ -222,6 +225,12 @@ void convert_spectrum(const run_settings& settings, const std::string& argument,
         return;
     }
     output_file out(created);
+    if (write_progress* progress = settings.plan.progress) {
+        progress->total = 0;
+        progress->done = 0;
+        std::lock_guard<std::mutex> guard(progress->lock);
+        progress->what = printable(paths.output);
+    }
     int write_error = 0;
     const long long records = convert(data.get(), *params, out.get(), run.out, axis.get(),
                                       &write_error, settings.plan);
@@ -268,8 +277,10 @@ spectrum_run run_spectrum(const run_settings& settings, const std::string& argum
 
 // Writes a run's texts: what it wrote to standard output before its standard
 // error, as a run that printed as it went would show them in one log.
-void show(const spectrum_run& run)
+void show(const std::string& heading, const spectrum_run& run, progress_line& progress)
 {
+    const auto hold = progress.hold();
+    std::fputs(heading.c_str(), stdout);
     std::fwrite(run.out.data(), 1, run.out.size(), stdout);
     std::fflush(stdout);
     std::fwrite(run.err.data(), 1, run.err.size(), stderr);
@@ -336,23 +347,33 @@ int run_several(const char* program, char** names, std::size_t count)
     std::size_t converted = 0;
     int status = 0;
 
-    // Spectra converted side by side take one thread each.
+    // Spectra converted side by side take one thread each; a large one, run
+    // alone, shows how far its CSV has come.
+    write_progress large_progress;
     const run_settings small{program, &inputs, batch_plan{.rows_per_batch = 0, .workers = 1}};
-    const run_settings large{program, &inputs, batch_plan{}};
+    const run_settings large{program, &inputs, batch_plan{.progress = &large_progress}};
     in_order_tasks tasks;
     tasks.count = count;
     tasks.run = [&](std::size_t i) {
         runs[i] = run_spectrum(plans[i].alone ? large : small, names[i]);
     };
+    std::atomic<std::size_t> shown{0};
+    progress_line progress(is_terminal(stderr) ? stderr : nullptr, [&] {
+        std::string text = "specrow: " + std::to_string(shown) + " of " + std::to_string(count) +
+                           " spectra";
+        if (const std::string large_text = progress_text(large_progress); !large_text.empty())
+            text += ", " + large_text.substr(std::strlen("specrow: "));
+        return text;
+    });
     tasks.show = [&](std::size_t i) {
         spectrum_run& run = runs[i];
         std::string heading;
         append_format(heading, "==> %s <==\n", printable(names[i]).c_str());
-        std::fwrite(heading.data(), 1, heading.size(), stdout);
-        show(run);
+        show(heading, run, progress);
         converted += run.converted;
         status |= run.status;
         run = spectrum_run();
+        shown = i + 1;
     };
     tasks.alone = [&](std::size_t i) { return plans[i].alone; };
     tasks.after = [&](std::size_t i) { return plans[i].after; };
@@ -360,6 +381,7 @@ int run_several(const char* program, char** names, std::size_t count)
     take_interrupts_on_their_own_thread();
     run_in_order(tasks, worker_count(usable_cpus()));
 
+    const auto hold = progress.hold();
     std::fprintf(stderr, "*** %zu of %zu spectra converted ***\n", converted, count);
     return status;
 }
@@ -391,9 +413,13 @@ int main(int argc, char** argv)
         std::printf("specrow %s\n", SPECROW_VERSION);
         return 0;
     }
+    write_progress written;
     run_settings settings;
     settings.program = program;
+    settings.plan.progress = &written;
+    progress_line progress(is_terminal(stderr) ? stderr : nullptr,
+                           [&] { return progress_text(written); });
     const spectrum_run run = run_spectrum(settings, argv[1]);
-    show(run);
+    show(std::string(), run, progress);
     return run.status;
 }

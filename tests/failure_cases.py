@@ -182,6 +182,33 @@ def absent(name):
     return check
 
 
+# Feeds a FIFO's three values slowly, so that the run lasts past the moment
+# its progress line is first drawn.
+SLOW_FEEDER = r"""
+import struct, time
+with open("slow.DTA", "wb", buffering=0) as fifo:
+    for value in (1.0, 2.0, 3.0):
+        time.sleep(0.45)
+        fifo.write(struct.pack("<d", value))
+"""
+
+
+def slow_fifo(run_dir):
+    os.mkfifo(os.path.join(run_dir, "slow.DTA"))
+
+
+def many_pairs(count):
+    files = {}
+    for i in range(count):
+        files[f"s{i}.DSC"] = ONE_DIMENSIONAL
+        files[f"s{i}.DTA"] = ONE_DIMENSIONAL_DATA
+    return files
+
+
+def several(*names):
+    return b"".join(b"==> " + name + b" <==\n" for name in names)
+
+
 LONG_NAME = "n" * 5000
 DEEP_DIRECTORY = "/".join(["d" * 200] * 19)  # 3800 bytes: past every fixed buffer, under PATH_MAX
 
@@ -406,6 +433,72 @@ CASES = [
         "stdout": same_file_report(b"sample.csv", b"sample.XGF"), "status": 1,
         "outputs": PAIR,
     },
+    # Several spectra: no output may land on another spectrum's input, whatever
+    # the order of the names.
+    {
+        "name": "several_output_linked_to_later_input",
+        "args": ["a", "sample"], "files": dict(PAIR, **{"a.DSC": ONE_DIMENSIONAL,
+                                                         "a.DTA": ONE_DIMENSIONAL_DATA}),
+        "setup": link(("a.csv", "sample.DTA")), "check": still_linked("a.csv", "sample.DTA"),
+        "stdout": b"==> a <==\n" + same_file_report(b"a.csv", b"sample.DTA") + b"==> sample <==\n",
+        "stderr": SUCCEEDED_1 + b"*** 1 of 2 spectra converted ***\n", "status": 1,
+        "outputs": dict(PAIR, **{"sample.csv": ONE_DIMENSIONAL_CSV}),
+    },
+    {
+        "name": "several_output_linked_to_earlier_input",
+        "args": ["sample", "a"], "files": dict(PAIR, **{"a.DSC": ONE_DIMENSIONAL,
+                                                         "a.DTA": ONE_DIMENSIONAL_DATA}),
+        "setup": link(("a.csv", "sample.DSC")), "check": still_linked("a.csv", "sample.DSC"),
+        "stdout": b"==> sample <==\n==> a <==\n" + same_file_report(b"a.csv", b"sample.DSC"),
+        "stderr": SUCCEEDED_1 + b"*** 1 of 2 spectra converted ***\n", "status": 1,
+        "outputs": dict(PAIR, **{"sample.csv": ONE_DIMENSIONAL_CSV}),
+    },
+    {   # a dangling link to an axis file another spectrum of the run would read
+        "name": "several_output_dangling_link_to_other_axis_file",
+        "args": ["sample", "a"], "files": dict(PAIR, **{"a.DSC": ONE_DIMENSIONAL,
+                                                         "a.DTA": ONE_DIMENSIONAL_DATA}),
+        "setup": link(("sample.csv", "a.XGF")), "check": absent("a.XGF"),
+        "stdout": b"==> sample <==\n" + same_file_report(b"sample.csv", b"a.XGF")
+                  + b"==> a <==\n",
+        "stderr": SUCCEEDED_1 + b"*** 1 of 2 spectra converted ***\n", "status": 1,
+        "outputs": dict(PAIR, **{"a.csv": ONE_DIMENSIONAL_CSV}),
+    },
+    {   # a large spectrum among small ones: converted alone, its texts still in order
+        "name": "several_large_among_small",
+        "args": ["first", "sample", "last"],
+        "files": {"first.DSC": ONE_DIMENSIONAL, "first.DTA": ONE_DIMENSIONAL_DATA,
+                  "sample.DSC": b"XPTS\t%d\nYPTS\t%d\nXMIN\t0\nXWID\t%d\n"
+                                % (PLANE_POINTS, PLANE_RECORDS, PLANE_POINTS - 1),
+                  "sample.DTA": plane_data() + b"\0" * 12,
+                  "last.DSC": ONE_DIMENSIONAL, "last.DTA": ONE_DIMENSIONAL_DATA + b"\0" * 8},
+        "stdout": (b"==> first <==\n==> sample <==\n"
+                   b"... 8 bytes remaining, incomplete conversion (?).\nFILE ERROR Success\n"
+                   b"==> last <==\n"
+                   b"... 8 bytes remaining, incomplete conversion (?).\nFILE ERROR Success\n"),
+        "stderr": SUCCEEDED_1 + b"*** Conversion succeeded rows=%d ***\n" % PLANE_RECORDS
+                  + SUCCEEDED_1 + b"*** 3 of 3 spectra converted ***\n",
+        "outputs": {"first.csv": ONE_DIMENSIONAL_CSV, "sample.csv": plane_csv(),
+                    "last.csv": ONE_DIMENSIONAL_CSV},
+    },
+    {   # a few descriptors per worker, however many names
+        "name": "several_under_descriptor_limit",
+        "args": [f"s{i}" for i in range(2000)], "files": many_pairs(2000),
+        "descriptor_limit": 256,
+        "stdout": several(*[b"s%d" % i for i in range(2000)]),
+        "stderr": SUCCEEDED_1 * 2000 + b"*** 2000 of 2000 spectra converted ***\n",
+        "outputs": {f"s{i}.csv": ONE_DIMENSIONAL_CSV for i in range(2000)},
+    },
+    {
+        "name": "several_named_with_control_bytes",
+        "args": [CONTROL_NAME, "missing\x1b"],
+        "files": {CONTROL_NAME + ".DSC": ONE_DIMENSIONAL,
+                  CONTROL_NAME + ".DTA": ONE_DIMENSIONAL_DATA},
+        "stdout": (several(CONTROL_NAME_SHOWN, b"missing\\033")[:-len(b"==> missing\\033 <==\n")]
+                   + b"==> missing\\033 <==\n... cannot read missing\\033.DTA: \n"
+                   b"    ERROR No such file or directory\n" + EXIT),
+        "stderr": SUCCEEDED_1 + b"*** 1 of 2 spectra converted ***\n", "status": 1,
+        "outputs": {CONTROL_NAME + ".csv": ONE_DIMENSIONAL_CSV},
+    },
     # Outside text is shown with its control bytes in octal; the files are the names given.
     {
         "name": "missing_data_named_with_control_bytes",
@@ -552,6 +645,77 @@ SWEEPS = [
 ]
 
 
+SLOW_PAIR_STDERR = SUCCEEDED_1 * 2 + b"*** 2 of 2 spectra converted ***\n"
+DRAWING = re.compile(rb"\r([^\r\n\033]*)\033\[K")
+
+
+def run_on_terminal(specrow, case, address_limit):
+    """Standard error is a pseudo-terminal: the progress line is drawn while the
+    run waits for a slow spectrum and erased before any other text; without the
+    drawings, the text is the run's own. Into a pipe, the same run writes no
+    drawing at all."""
+    import pty
+    import tty
+    failures = []
+    for terminal in (True, False):
+        with tempfile.TemporaryDirectory(prefix="specrow-failure-") as run_dir:
+            for name, content in PAIR.items():
+                with open(os.path.join(run_dir, name), "wb") as f:
+                    f.write(content)
+            with open(os.path.join(run_dir, "slow.DSC"), "wb") as f:
+                f.write(ONE_DIMENSIONAL)
+            slow_fifo(run_dir)
+            feeder = subprocess.Popen([sys.executable, "-c", SLOW_FEEDER], cwd=run_dir)
+            if terminal:
+                main_end, other_end = pty.openpty()
+                tty.setraw(other_end)  # no translation of line feeds
+                process = subprocess.Popen(["specrow", "slow", "sample"], executable=specrow,
+                                           cwd=run_dir, stdout=subprocess.PIPE, stderr=other_end)
+                os.close(other_end)
+                stdout = process.stdout.read()
+                stderr = b""
+                while True:
+                    try:
+                        chunk = os.read(main_end, 65536)
+                    except OSError:  # the other end closed
+                        break
+                    if not chunk:
+                        break
+                    stderr += chunk
+                os.close(main_end)
+                process.wait(timeout=60)
+            else:
+                process = subprocess.run(["specrow", "slow", "sample"], executable=specrow,
+                                         cwd=run_dir, capture_output=True, timeout=60)
+                stdout, stderr = process.stdout, process.stderr
+            feeder.wait(timeout=10)
+            where = "on a terminal" if terminal else "into a pipe"
+            compare(f"standard output {where}", several(b"slow", b"sample"), stdout, failures)
+            if process.returncode != 0:
+                failures.append(f"exit status {process.returncode} {where}")
+            drawings = [m.group(1) for m in DRAWING.finditer(stderr)]
+            if terminal:
+                if b"specrow: 0 of 2 spectra" not in drawings:
+                    failures.append(f"no progress line drawn: {stderr!r}")
+                # Nothing is written while a line is drawn, and none is left at the end.
+                drawn = False
+                for piece in re.split(rb"(\r[^\r\n\033]*\033\[K)", stderr):
+                    if DRAWING.fullmatch(piece):
+                        drawn = piece != b"\r\033[K"
+                    elif piece and drawn:
+                        failures.append(f"{piece!r} written over a drawn line")
+                if drawn:
+                    failures.append("the progress line was left drawn")
+            elif drawings:
+                failures.append(f"drawings into a pipe: {drawings!r}")
+            compare(f"standard error {where}, drawings removed", SLOW_PAIR_STDERR,
+                    DRAWING.sub(b"", stderr), failures)
+    return failures
+
+
+ON_TERMINAL = [{"name": "several_progress_on_terminal", "run": run_on_terminal}]
+
+
 def run_case(specrow, case, address_limit):
     failures = []
     with tempfile.TemporaryDirectory(prefix="specrow-failure-") as run_dir:
@@ -607,7 +771,7 @@ def main():
             address_limit = word.partition("=")[2]
         else:
             chosen.append(word)
-    CASES.extend(INTERRUPTED + SWEEPS)
+    CASES.extend(INTERRUPTED + SWEEPS + ON_TERMINAL)
     unknown = set(chosen) - {case["name"] for case in CASES}
     if unknown:
         print("no such case: " + ", ".join(sorted(unknown)))
