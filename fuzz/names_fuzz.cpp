@@ -9,8 +9,11 @@
 // echoes, holds a control byte but its own line feeds.
 //
 // Input: the suffix, a line feed, then the name; without a line feed the whole
-// input is the name and the suffix is ".DSC". The reports echo the whole input,
-// the name and the suffix.
+// input is the name and the suffix is ".DSC". Zero bytes cut the name into the
+// names of a run of several. The reports echo the whole input, the name, each
+// of the names and the suffix; a run of several heads each name's texts with
+// "==> NAME <==".
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -110,6 +113,9 @@ void check_reports(const std::string& text, const std::string& other, int error)
     const std::string same_file =
         printed([&](std::string& out) { print_same_file(out, text, other); });
     check_report(same_file, 4);
+    const std::string heading =
+        printed([&](std::string& out) { print_spectrum_heading(out, text); });
+    check_report(heading, 1);
 
     // printf stops at a zero byte, so only names without one are shown whole.
     const bool plain = !has_control(text) && text.find('\0') == std::string::npos;
@@ -120,6 +126,7 @@ void check_reports(const std::string& text, const std::string& other, int error)
         FUZZ_CHECK(cannot_read.starts_with("... cannot read " + text + ": \n    ERROR "));
         FUZZ_CHECK(cannot_write.starts_with("... cannot write to " + text + ": \n    ERROR "));
         FUZZ_CHECK(cannot_read.ends_with("\nEXIT\n\n"));
+        FUZZ_CHECK(heading == "==> " + text + " <==\n");
     }
     if (plain && other_plain)
         FUZZ_CHECK(same_file == "... cannot write to " + text +
@@ -140,12 +147,20 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     remove_suffix(cut, suffix);
     FUZZ_CHECK(cut == without_suffix(name, suffix));
 
-    const std::string base = base_name(name);
-    FUZZ_CHECK(base == without_suffix(without_suffix(name, ".DSC"), ".DTA"));
-    FUZZ_CHECK(name.compare(0, base.size(), base) == 0);
-    const std::string_view tail = std::string_view(name).substr(base.size());
-    FUZZ_CHECK(tail.empty() || tail == ".DSC" || tail == ".DTA" || tail == ".DTA.DSC");
-    FUZZ_CHECK(base.empty() == name.empty());
+    // Zero bytes, which no command-line argument holds, separate the names of
+    // a run of several; each is its own base name and heading.
+    for (std::size_t start = 0; start <= name.size();) {
+        const std::size_t end = std::min(name.find('\0', start), name.size());
+        const std::string one = name.substr(start, end - start);
+        const std::string base = base_name(one);
+        FUZZ_CHECK(base == without_suffix(without_suffix(one, ".DSC"), ".DTA"));
+        FUZZ_CHECK(one.compare(0, base.size(), base) == 0);
+        const std::string_view tail = std::string_view(one).substr(base.size());
+        FUZZ_CHECK(tail.empty() || tail == ".DSC" || tail == ".DTA" || tail == ".DTA.DSC");
+        FUZZ_CHECK(base.empty() == one.empty());
+        check_reports(one, suffix, size > 0 ? data[0] : 0);
+        start = end + 1;
+    }
 
     check_printable(input);
     const int error = size > 0 ? data[0] : 0;

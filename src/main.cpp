@@ -28,6 +28,8 @@ const char help_text[] =
     "beside them: one line per point, with its field, the g-value of a one-dimensional\n"
     "spectrum and its value in every data record. The argument names either file of\n"
     "the pair or their base name; lower-case pairs (NAME.dsc, NAME.dta) are found too.\n"
+    "Several names may be given (specrow *.DSC): each spectrum is converted as if\n"
+    "alone, several at once, and its messages follow a line \"==> NAME <==\".\n"
     "The manual page specrow(1) tells the rest.\n";
 
 const char conversion_failed[] = "*** Conversion Failed ***\n";
@@ -368,7 +370,7 @@ int run_several(const char* program, char** names, std::size_t count)
     tasks.show = [&](std::size_t i) {
         spectrum_run& run = runs[i];
         std::string heading;
-        append_format(heading, "==> %s <==\n", printable(names[i]).c_str());
+        print_spectrum_heading(heading, names[i]);
         show(heading, run, progress);
         converted += run.converted;
         status |= run.status;

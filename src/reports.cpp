@@ -72,6 +72,11 @@ void print_same_file(std::string& out, std::string_view output_path, std::string
     print_exit_text(out);
 }
 
+void print_spectrum_heading(std::string& out, std::string_view name)
+{
+    append_format(out, "==> %s <==\n", printable(name).c_str());
+}
+
 void print_no_memory(std::string& out, std::string_view program)
 {
     append_format(out, "%s: Error allocating memory\n", printable(program).c_str());

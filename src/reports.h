@@ -32,6 +32,10 @@ void print_cannot_write(std::string& out, std::string_view path, int error);
 // then the exit text.
 void print_same_file(std::string& out, std::string_view output_path, std::string_view input_path);
 
+// "==> NAME <==" and a line feed: the head of one spectrum's texts in a run
+// of several.
+void print_spectrum_heading(std::string& out, std::string_view name);
+
 // "PROGRAM: Error allocating memory" and a line feed.
 void print_no_memory(std::string& out, std::string_view program);
 

@@ -34,6 +34,8 @@ TEST(Reports, ShowOutsideTextPrintable)
         {printed([](std::string& out) { print_same_file(out, "x\x7f.csv", "x\x7f.DTA"); }),
          "... cannot write to x\\177.csv: \n"
          "    ERROR the output is the same file as x\\177.DTA\nEXIT\n\n"},
+        {printed([](std::string& out) { print_spectrum_heading(out, "run 1\n.DSC"); }),
+         "==> run 1\\012.DSC <==\n"},
         {printed([](std::string& out) { print_no_memory(out, "bin\rrow"); }),
          "bin\\015row: Error allocating memory\n"},
         // longer than the first try of the formatting
