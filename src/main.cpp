@@ -388,11 +388,9 @@ int run_several(const char* program, char** names, std::size_t count)
     return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// The run as main starts it, once interrupts are caught.
+int run(int argc, char** argv)
 {
-    catch_interrupts();
     const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "specrow";
     std::string text;
     if (argc < 2) {
@@ -424,4 +422,22 @@ int main(int argc, char** argv)
     const spectrum_run run = run_spectrum(settings, argv[1]);
     show(std::string(), run, progress);
     return run.status;
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    catch_interrupts();
+    int status = 1;
+    try {
+        status = run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // No memory for the list of a run of several: each spectrum's own run
+        // catches its own.
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: Error allocating memory\n",
+                     printable(argc > 0 && argv[0] != nullptr ? argv[0] : "specrow").c_str());
+    }
+    stop_taking_interrupts();
+    return status;
 }

@@ -21,6 +21,10 @@ void catch_interrupts();
 // the emptying would leave the file as long as before, with zeros in front.
 void take_interrupts_on_their_own_thread();
 
+// Called once every output is finished, last thing in main: the thread that
+// took the signals ends.
+void stop_taking_interrupts();
+
 // An output being written, to be emptied on an interrupt until it is
 // released, through the stream's own descriptor. Returns the slot to release,
 // or -1 when every slot is in use (more outputs at once than the run ever

@@ -4,6 +4,7 @@
 
 void catch_interrupts() {}
 void take_interrupts_on_their_own_thread() {}
+void stop_taking_interrupts() {}
 int watch_output(std::FILE*) { return -1; }
 void release_output(int) {}
 output_write::output_write() {}

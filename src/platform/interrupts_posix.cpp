@@ -17,6 +17,8 @@ std::atomic<int> watched[watched_slots];
 std::atomic<bool> stopping{false};
 std::atomic<int> writes_in_flight{0};
 std::atomic<bool> on_own_thread{false};
+std::atomic<bool> finishing{false};
+std::thread watcher;
 sigset_t caught;  // the interrupt signals not ignored at start
 
 // Async-signal-safe: only atomics, ftruncate, signal and raise.
@@ -55,6 +57,8 @@ void wait_for_interrupt()
     int signal_number = 0;
     while (sigwait(&caught, &signal_number) != 0) {
     }
+    if (finishing.load())
+        return;  // woken by the end of the run, or an interrupt after it: every output is whole
     stopping.store(true);
     while (writes_in_flight.load() != 0)
         std::this_thread::yield();
@@ -88,11 +92,11 @@ void catch_interrupts()
 
 void take_interrupts_on_their_own_thread()
 {
-    if (on_own_thread.exchange(true))
+    if (sigisemptyset(&caught) || on_own_thread.exchange(true))
         return;
     pthread_sigmask(SIG_BLOCK, &caught, nullptr);
     try {
-        std::thread(wait_for_interrupt).detach();
+        watcher = std::thread(wait_for_interrupt);
     } catch (...) {
         // No thread for the signals: the handler takes them as before, so an
         // interrupt still ends the run and empties the outputs, though a write
@@ -137,4 +141,19 @@ output_write::~output_write() { writes_in_flight.fetch_sub(1); }
 void empty_output(std::FILE* output)
 {
     [[maybe_unused]] const int refused = ftruncate(fileno(output), 0);
+}
+
+void stop_taking_interrupts()
+{
+    if (!watcher.joinable())
+        return;
+    finishing.store(true);
+    // One of the signals it waits for wakes it; it sees the run is over.
+    for (int signal_number : interrupt_signals) {
+        if (sigismember(&caught, signal_number) == 1) {
+            pthread_kill(watcher.native_handle(), signal_number);
+            break;
+        }
+    }
+    watcher.join();
 }
