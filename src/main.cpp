@@ -91,8 +91,9 @@ public:
 
     std::FILE* get() const { return file_; }
 
-    // Closes the output; returns 0, or the error number of the failure, after
-    // which the output is emptied.
+    // Closes the output; returns 0, or the error number of the failure. A
+    // write that failed empties it first; a failure of the close itself comes
+    // too late for that.
     int finish()
     {
         if (std::fflush(file_) != 0 || std::ferror(file_)) {
