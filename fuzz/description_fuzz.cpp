@@ -3,8 +3,9 @@
 // keyword rules gives: IS_BIG_ENDIAN is 1 exactly when some line read had the
 // keyword BSEQ and the value token exactly BIG; ypts is 0 unless a YPTS line
 // with a value was read; every other field keeps its earlier value unless its
-// keyword came with a value, and then holds the last such value; errno is left
-// untouched.
+// keyword came with a value, and then holds the last such value (for names and
+// units the text after the separator, trimmed of spaces and tabs, without one
+// pair of enclosing single quotes); errno is left untouched.
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -58,6 +59,17 @@ int saturated_int(const std::string& token)
     return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
 }
 
+// A name's text: "" when only spaces and tabs follow the keyword.
+std::string name_text(const std::string& rest)
+{
+    std::string text = rest;
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.pop_back();
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.erase(0, 1);
+    return text;
+}
+
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Start values that no description yields by chance, so that a field the reader
@@ -66,7 +78,8 @@ epr_parameters filled_record()
 {
     return {.xpts = -7, .ypts = 7, .xmin = -1.5, .xwid = 2.5, .mwfq = 3.5, .bseq = "b",
             .title = "t", .irnam = "in", .xnam = "xn", .iruni = "iu", .xuni = "xu",
-            .irfmt = "if", .ikkf = "ik", .xtyp = "xt", .xfmt = "xf"};
+            .irfmt = "if", .ikkf = "ik", .xtyp = "xt", .xfmt = "xf", .ynam = "yn",
+            .yuni = "yu", .ytyp = "yt", .yfmt = "yf", .ymin = -4.5, .ywid = 5.5};
 }
 
 }  // namespace
@@ -80,11 +93,22 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         std::size_t start = line.find_first_not_of(" \t");
         std::size_t end = std::min(line.find_first_of(" \t", start), line.size());
         std::string keyword = line.substr(start, end - start);
-        std::vector<std::string> rest = words(end < line.size() ? line.substr(end + 1) : "");
+        const std::string after = end < line.size() ? line.substr(end + 1) : "";
+        std::vector<std::string> rest = words(after);
         if (keyword == "TITL") {
             for (const std::string& word : rest)
                 expected.title += " " + word;
             continue;
+        }
+        if (std::string name = name_text(after); !name.empty()) {
+            if (name.size() >= 2 && name.front() == '\'' && name.back() == '\'')
+                name = name.substr(1, name.size() - 2);
+            if (keyword == "XNAM") expected.xnam = name;
+            if (keyword == "XUNI") expected.xuni = name;
+            if (keyword == "YNAM") expected.ynam = name;
+            if (keyword == "YUNI") expected.yuni = name;
+            if (keyword == "IRNAM") expected.irnam = name;
+            if (keyword == "IRUNI") expected.iruni = name;
         }
         if (rest.empty())
             continue;
@@ -94,19 +118,19 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
             expected.bseq = value;
             expected_big |= value == "BIG";
         }
-        if (keyword == "XNAM") expected.xnam = value;
-        if (keyword == "XUNI") expected.xuni = value;
-        if (keyword == "IRNAM") expected.irnam = value;
-        if (keyword == "IRUNI") expected.iruni = value;
         if (keyword == "IRFMT") expected.irfmt = value;
         if (keyword == "IKKF") expected.ikkf = value;
         if (keyword == "XTYP") expected.xtyp = value;
         if (keyword == "XFMT") expected.xfmt = value;
+        if (keyword == "YTYP") expected.ytyp = value;
+        if (keyword == "YFMT") expected.yfmt = value;
         if (keyword == "XPTS") expected.xpts = saturated_int(value);
         if (keyword == "YPTS") expected.ypts = saturated_int(value);
         if (keyword == "XMIN") expected.xmin = real;
         if (keyword == "MWFQ") expected.mwfq = real;
         if (keyword == "XWID") expected.xwid = real;
+        if (keyword == "YMIN") expected.ymin = real;
+        if (keyword == "YWID") expected.ywid = real;
     }
 
     std::string storage;
@@ -134,5 +158,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     FUZZ_CHECK(got.ikkf == expected.ikkf);
     FUZZ_CHECK(got.xtyp == expected.xtyp);
     FUZZ_CHECK(got.xfmt == expected.xfmt);
+    FUZZ_CHECK(got.ynam == expected.ynam);
+    FUZZ_CHECK(got.yuni == expected.yuni);
+    FUZZ_CHECK(got.ytyp == expected.ytyp);
+    FUZZ_CHECK(got.yfmt == expected.yfmt);
+    FUZZ_CHECK(same_bits(got.ymin, expected.ymin));
+    FUZZ_CHECK(same_bits(got.ywid, expected.ywid));
     return 0;
 }

@@ -49,6 +49,9 @@ SEEDS = {
         "long_comment": b"CMNT\t" + b"x" * 194 + b"\nMWFQ\t9.4e9\nCMNT " + b"y" * 300 + b"\n",
         "zero_bytes": b"XPTS\t3\0 junk\nMWFQ\t9\0.5\n\0XPTS\t7\n",
         "no_final_line_feed": b"XMIN\t1e400\nXWID\t-1e-400\nBSEQ\tBIG",
+        "names_and_units": b"XNAM\t'B Field'\nXUNI    'G' \t\nYNAM Microwave Power\nYUNI\t''\n"
+                           b"IRNAM ''x''\nIRUNI 'a.u.\nYNAM\nXNAM \t\r\n",
+        "second_axis": b"YTYP\tIGD\nYFMT\tS\nYMIN\t-1e400\nYWID\t\t0x1p3\nYTYP\nytyp\tIDX\n",
     },
     "convert": {
         "one_dimensional": converter(xpts=3, values=(1.0, 2.0, 3.0)),

@@ -78,6 +78,38 @@ double to_real(std::string_view token)
     return value;
 }
 
+// A name or unit is text, not a token: the format writes one with spaces in
+// single quotes ('Microwave Power'), and the quotes are not part of it. The
+// result is empty when only spaces and tabs follow the keyword.
+std::string_view name_text(std::string_view rest)
+{
+    const size_t first = rest.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    std::string_view text = rest.substr(first, rest.find_last_not_of(" \t") + 1 - first);
+    if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'')
+        text = text.substr(1, text.size() - 2);
+    return text;
+}
+
+// The field a name or unit keyword sets, or nullptr for any other keyword.
+std::string* name_field(epr_parameters& params, std::string_view keyword)
+{
+    if (keyword == "XNAM")
+        return &params.xnam;
+    if (keyword == "XUNI")
+        return &params.xuni;
+    if (keyword == "YNAM")
+        return &params.ynam;
+    if (keyword == "YUNI")
+        return &params.yuni;
+    if (keyword == "IRNAM")
+        return &params.irnam;
+    if (keyword == "IRUNI")
+        return &params.iruni;
+    return nullptr;
+}
+
 void apply_line(epr_parameters& params, std::string_view keyword, std::string_view rest)
 {
     if (keyword == "TITL") {
@@ -88,6 +120,13 @@ void apply_line(epr_parameters& params, std::string_view keyword, std::string_vi
         }
         return;
     }
+    if (std::string* field = name_field(params, keyword)) {
+        // Only a line with nothing after the keyword leaves the field as it
+        // was; '' is an empty name.
+        if (rest.find_first_not_of(" \t") != std::string_view::npos)
+            *field = name_text(rest);
+        return;
+    }
     size_t pos = 0;
     std::string_view value = next_token(rest, pos);
     if (value.empty())
@@ -96,14 +135,6 @@ void apply_line(epr_parameters& params, std::string_view keyword, std::string_vi
         params.bseq = value;
         if (params.bseq == "BIG")
             IS_BIG_ENDIAN = 1;
-    } else if (keyword == "XNAM") {
-        params.xnam = value;
-    } else if (keyword == "XUNI") {
-        params.xuni = value;
-    } else if (keyword == "IRNAM") {
-        params.irnam = value;
-    } else if (keyword == "IRUNI") {
-        params.iruni = value;
     } else if (keyword == "IRFMT") {
         params.irfmt = value;
     } else if (keyword == "IKKF") {
@@ -112,6 +143,10 @@ void apply_line(epr_parameters& params, std::string_view keyword, std::string_vi
         params.xtyp = value;
     } else if (keyword == "XFMT") {
         params.xfmt = value;
+    } else if (keyword == "YTYP") {
+        params.ytyp = value;
+    } else if (keyword == "YFMT") {
+        params.yfmt = value;
     } else if (keyword == "XPTS") {
         params.xpts = to_int(value);
     } else if (keyword == "YPTS") {
@@ -122,6 +157,10 @@ void apply_line(epr_parameters& params, std::string_view keyword, std::string_vi
         params.mwfq = to_real(value);
     } else if (keyword == "XWID") {
         params.xwid = to_real(value);
+    } else if (keyword == "YMIN") {
+        params.ymin = to_real(value);
+    } else if (keyword == "YWID") {
+        params.ywid = to_real(value);
     }
 }
 

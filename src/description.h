@@ -6,7 +6,11 @@
 #include <string>
 
 // What the description says about one spectrum. Texts hold the value token as
-// written (quotes included); fields whose keyword is absent keep these values.
+// written (quotes included), except the names and units, which hold their
+// titles' text: everything after the keyword's separator with the spaces and
+// tabs around it removed, then one pair of enclosing single quotes ("XNAM
+// 'Microwave Power'" gives Microwave Power). Fields whose keyword is absent, or
+// comes without a value, keep these values.
 struct epr_parameters {
     int xpts = 0;       // XPTS: values per data record (points on the abscissa)
     int ypts = 0;       // YPTS: points on the second axis; 0 for a one-dimensional spectrum
@@ -15,14 +19,20 @@ struct epr_parameters {
     double mwfq = 0.0;  // MWFQ: microwave frequency in hertz
     std::string bseq;   // BSEQ: byte-order word
     std::string title;  // TITL: every word of every title line, each preceded by a space
-    std::string irnam;  // IRNAM: name of the intensity axis
-    std::string xnam;   // XNAM: name of the abscissa
-    std::string iruni;  // IRUNI: unit of the intensity
-    std::string xuni;   // XUNI: unit of the abscissa
+    std::string irnam;  // IRNAM: name of the intensity axis (text)
+    std::string xnam;   // XNAM: name of the abscissa (text)
+    std::string iruni;  // IRUNI: unit of the intensity (text)
+    std::string xuni;   // XUNI: unit of the abscissa (text)
     std::string irfmt;  // IRFMT: format of one value (D, F, I, S or C); empty means D
     std::string ikkf;   // IKKF: REAL or CPLX (a real and an imaginary value per point)
     std::string xtyp;   // XTYP: IGD when the abscissa values are stored in an axis file
     std::string xfmt;   // XFMT: format of one axis value, as IRFMT; empty means D
+    std::string ynam;   // YNAM: name of the second axis (text)
+    std::string yuni;   // YUNI: unit of the second axis (text)
+    std::string ytyp;   // YTYP: IGD when the second axis values are stored in NAME.YGF
+    std::string yfmt;   // YFMT: format of one second-axis value, as XFMT
+    double ymin = 0.0;  // YMIN: second-axis value of the first record
+    double ywid = 0.0;  // YWID: second-axis distance from the first to the last record
 };
 
 // 1 once a description has declared big-endian data ("BSEQ BIG"); never reset

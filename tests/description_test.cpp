@@ -71,6 +71,12 @@ void check(const row& r)
     EXPECT_EQ(got.params.ikkf, e.ikkf);
     EXPECT_EQ(got.params.xtyp, e.xtyp);
     EXPECT_EQ(got.params.xfmt, e.xfmt);
+    EXPECT_EQ(got.params.ynam, e.ynam);
+    EXPECT_EQ(got.params.yuni, e.yuni);
+    EXPECT_EQ(got.params.ytyp, e.ytyp);
+    EXPECT_EQ(got.params.yfmt, e.yfmt);
+    EXPECT_PRED2(same_real, got.params.ymin, e.ymin);
+    EXPECT_PRED2(same_real, got.params.ywid, e.ywid);
     EXPECT_EQ(got.big_endian, r.big_endian);
 }
 
@@ -79,17 +85,20 @@ TEST(ReadEprParameters, Keywords)
     const row rows[] = {
         {"every keyword",
          "XPTS\t1024\nYPTS\t2\nXMIN\t3390.5\nXWID\t20\nMWFQ\t9.5e9\nBSEQ\tBIG\nXNAM\t'Field'\n"
-         "XUNI\t'G'\nIRNAM\t'Intensity'\nIRUNI\t'a.u.'\n",
+         "XUNI\t'G'\nIRNAM\t'Intensity'\nIRUNI\t'a.u.'\nYNAM\t'Microwave Power'\n"
+         "YUNI\t'mW'\nYTYP\tIGD\nYFMT\tF\nYMIN\t-1.5\nYWID\t0x1p3\n",
          {.xpts = 1024, .ypts = 2, .xmin = 3390.5, .xwid = 20, .mwfq = 9.5e9, .bseq = "BIG",
-          .irnam = "'Intensity'", .xnam = "'Field'", .iruni = "'a.u.'", .xuni = "'G'"},
+          .irnam = "Intensity", .xnam = "Field", .iruni = "a.u.", .xuni = "G",
+          .ynam = "Microwave Power", .yuni = "mW", .ytyp = "IGD", .yfmt = "F", .ymin = -1.5,
+          .ywid = 8},
          1},
         {"space as separator, other lines skipped",
-         "#DESC\t1.2 * DESCRIPTOR\n*\nXPTS 3\nYMIN 5\nxpts 9\nMWFQ    9.4e9\n",
+         "#DESC\t1.2 * DESCRIPTOR\n*\nXPTS 3\nZMIN 5\nxpts 9\nMWFQ    9.4e9\n",
          {.xpts = 3, .mwfq = 9.4e9}, 0},
         {"later lines overwrite", "XPTS 3\nXPTS 4\nXNAM a\nXNAM b\n",
          {.xpts = 4, .xnam = "b"}, 0},
         {"indented keyword", "  \tXPTS 7\n", {.xpts = 7}, 0},
-        {"value cut at a space", "XNAM\t'B Field'\n", {.xnam = "'B"}, 0},
+        {"value cut at a space", "XTYP\t'I GD'\nYFMT F D\n", {.xtyp = "'I", .yfmt = "F"}, 0},
         {"no line feed at the end", "XPTS 3", {.xpts = 3}, 0},
         {"keyword without value keeps the field", "XPTS 5\nXPTS\nXPTS    \nXNAM a\nXNAM \n",
          {.xpts = 5, .xnam = "a"}, 0},
@@ -98,7 +107,38 @@ TEST(ReadEprParameters, Keywords)
         {"axis type and format as written", "XTYP\tIGD\nXFMT\tF\nXTYP\t'IGD'\nXFMT\n",
          {.xtyp = "'IGD'", .xfmt = "F"}, 0},
         {"axis keywords are case-sensitive", "xtyp\tIGD\nXFMT\t\tD\n", {.xfmt = "\tD"}, 0},
+        {"second axis type and format as written", "YTYP\tIDX\nYFMT\t\tS\nYTYP\nytyp\tIGD\n",
+         {.ytyp = "IDX", .yfmt = "\tS"}, 0},
         {"empty description", "", {}, 0},
+    };
+    for (const row& r : rows)
+        check(r);
+}
+
+// Names and units are the text after the keyword's separator, not a token: the
+// format quotes a name that holds spaces.
+TEST(ReadEprParameters, NamesAndUnits)
+{
+    const row rows[] = {
+        {"quoted name with a space", "XNAM\t'B Field'\n", {.xnam = "B Field"}, 0},
+        {"every name and unit",
+         "XNAM 'Field'\nXUNI 'G'\nYNAM 'Microwave Power'\nYUNI 'mW'\nIRNAM 'Intensity'\n"
+         "IRUNI 'a.u.'\n",
+         {.irnam = "Intensity", .xnam = "Field", .iruni = "a.u.", .xuni = "G",
+          .ynam = "Microwave Power", .yuni = "mW"},
+         0},
+        {"spaces and tabs around are dropped", "YNAM  \t Microwave  Power \t \nXUNI    'G'\t\n",
+         {.xuni = "G", .ynam = "Microwave  Power"}, 0},
+        {"spaces inside the quotes stay", "YUNI ' mW '\n", {.yuni = " mW "}, 0},
+        {"empty quotes give an empty name", "XNAM a\nXNAM\t''\n", {}, 0},
+        {"only one pair of quotes goes", "IRNAM ''x''\n", {.irnam = "'x'"}, 0},
+        {"a quote on one side stays", "IRUNI 'a.u.\nXUNI G'\nYNAM '\n",
+         {.iruni = "'a.u.", .xuni = "G'", .ynam = "'"}, 0},
+        {"commas and double quotes stay", "XNAM 'a, \"b\"'\n", {.xnam = "a, \"b\""}, 0},
+        {"CRLF line end", "XNAM 'Field'\r\nXUNI 'G'\r\n", {.xnam = "Field", .xuni = "G"}, 0},
+        {"zero byte ends the text", "XNAM 'Fi\0eld'\n"s, {.xnam = "'Fi"}, 0},
+        {"nothing after the keyword keeps the name", "YNAM y\nYNAM\nYNAM \t \nyuni u\n",
+         {.ynam = "y"}, 0},
     };
     for (const row& r : rows)
         check(r);
@@ -167,6 +207,8 @@ TEST(ReadEprParameters, Numbers)
         {"integer limits", "XPTS 2147483647\nYPTS -2147483648\n",
          {.xpts = INT_MAX, .ypts = INT_MIN}, 0},
         {"hexadecimal float", "XMIN 0x1.8p1\n", {.xmin = 3.0}, 0},
+        {"second axis range", "YMIN\t\t-2.5e3xyz\nYWID nan\nYMIN\n", {.ymin = -2500.0,
+         .ywid = std::nan("")}, 0},
         {"infinity and nan", "XWID inf\nMWFQ NaN\nXMIN -Infinity\n",
          {.xmin = -inf, .xwid = inf, .mwfq = std::nan("")}, 0},
         {"overflow", "XMIN 1e999\nXWID -1e999\n", {.xmin = inf, .xwid = -inf}, 0},
