@@ -1,0 +1,193 @@
+#include "titles.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::string_view_literals;  // bytes with zero bytes in them
+
+// Second-axis values as NAME.YGF would hold them.
+struct stored_values {
+    const char* format = nullptr;  // YFMT; nullptr: no axis file, an even axis
+    bool big_endian = false;
+    std::string_view bytes;
+};
+
+std::string doubles(std::vector<double> values)
+{
+    std::string bytes(values.size() * sizeof(double), '\0');
+    std::memcpy(bytes.data(), values.data(), bytes.size());
+    return bytes;
+}
+
+struct row {
+    const char* label;
+    epr_parameters params;
+    std::size_t records;
+    bool complex;
+    stored_values axis;
+    std::string expected;
+};
+
+const epr_parameters field{.xnam = "Field", .xuni = "G"};
+const epr_parameters power_series{.ypts = 3, .irnam = "Intensity", .xnam = "Field",
+                                  .xuni = "G", .ynam = "Microwave Power", .yuni = "mW",
+                                  .ymin = 0.5, .ywid = 10};
+
+epr_parameters with(epr_parameters params, int ypts, double ymin, double ywid)
+{
+    params.ypts = ypts;
+    params.ymin = ymin;
+    params.ywid = ywid;
+    return params;
+}
+
+void check(const row& r)
+{
+    SCOPED_TRACE(r.label);
+    second_axis axis;
+    if (r.axis.format != nullptr) {
+        ASSERT_TRUE(choose_format(r.axis.format, r.axis.big_endian, axis.stored));
+        axis.values = reinterpret_cast<const unsigned char*>(r.axis.bytes.data());
+    }
+    const std::size_t size = title_line_size(r.params, r.records, r.complex, axis);
+    std::string line = "before:";
+    line.reserve(line.size() + size);
+    const std::size_t capacity = line.capacity();
+    append_title_line(line, r.params, r.records, r.complex, axis);
+    EXPECT_EQ(line, "before:" + r.expected);
+    EXPECT_EQ(size, r.expected.size());
+    EXPECT_EQ(line.capacity(), capacity);  // nothing allocated within the size given
+}
+
+TEST(TitleLine, OneDimensional)
+{
+    const epr_parameters named{.irnam = "Intensity", .xnam = "Field", .iruni = "a.u.",
+                               .xuni = "G"};
+    const row rows[] = {
+        {"names and units", named, 1, false, {}, "Field (G),g,Intensity (a.u.)\n"},
+        {"every record's column", named, 3, false, {},
+         "Field (G),g,Intensity (a.u.),Intensity (a.u.),Intensity (a.u.)\n"},
+        {"complex", field, 2, true, {},
+         "Field (G),g,value (real),value (imaginary),value (real),value (imaginary)\n"},
+        {"no names, no units", {}, 1, false, {}, "x,g,value\n"},
+        {"units without names", {.iruni = "a.u.", .xuni = "G"}, 1, false, {},
+         "x (G),g,value (a.u.)\n"},
+        {"names without units", {.irnam = "I", .xnam = "B"}, 1, false, {}, "B,g,I\n"},
+        {"no record", field, 0, false, {}, "Field (G),g\n"},
+        // The second axis only counts where YPTS makes the spectrum two-dimensional.
+        {"second-axis names unused", {.ynam = "Power", .yuni = "mW"}, 1, false, {}, "x,g,value\n"},
+    };
+    for (const row& r : rows)
+        check(r);
+}
+
+TEST(TitleLine, EvenSecondAxis)
+{
+    const double nan = std::nan("");
+    const row rows[] = {
+        {"YMIN + j * (YWID / (YPTS - 1))", power_series, 3, false, {},
+         "Field (G) \\ Microwave Power (mW),0.500000000,5.500000000,10.500000000\n"},
+        {"no names, no units", {.ypts = 2, .ywid = 1}, 2, false, {},
+         "x \\ y,0.000000000,1.000000000\n"},
+        {"unit without name", {.ypts = 2, .yuni = "s"}, 1, false, {}, "x \\ y (s),0.000000000\n"},
+        // A three-dimensional set keeps one column per record: the titles repeat.
+        {"more records than YPTS", with(power_series, 2, -1, 2), 5, false, {},
+         "Field (G) \\ Microwave Power (mW),-1.000000000,1.000000000,-1.000000000,1.000000000,"
+         "-1.000000000\n"},
+        {"fewer records than YPTS", power_series, 1, false, {},
+         "Field (G) \\ Microwave Power (mW),0.500000000\n"},
+        {"complex", with(field, 2, 0, 3), 2, true, {},
+         "Field (G) \\ y,0.000000000 (real),0.000000000 (imaginary),3.000000000 (real),"
+         "3.000000000 (imaginary)\n"},
+        // As for XPTS 1: the step is YWID / 0, and 0 times it is a NaN.
+        {"YPTS 1", with(field, 1, 7, 10), 2, false, {}, "Field (G) \\ y,-nan,-nan\n"},
+        {"YPTS 1 and YWID 0", with(field, 1, 7, 0), 1, false, {}, "Field (G) \\ y,-nan\n"},
+        // The product's NaN wins over a NaN YMIN, as it does for the field.
+        {"YPTS 1 and a NaN YMIN", with(field, 1, nan, 10), 1, false, {}, "Field (G) \\ y,-nan\n"},
+        {"a NaN YMIN", with(field, 2, nan, 10), 2, false, {}, "Field (G) \\ y,nan,nan\n"},
+        {"infinite YWID", with(field, 3, 0, INFINITY), 3, false, {},
+         "Field (G) \\ y,-nan,inf,inf\n"},
+        {"YPTS below 1: empty titles", with(field, -1, 0, 1), 2, false, {}, "Field (G) \\ y,,\n"},
+        {"YPTS below 1, complex", with(field, -5, 0, 1), 1, true, {},
+         "Field (G) \\ y, (real), (imaginary)\n"},
+        {"large values", with(field, 2, -1e20, 3e20), 2, false, {},
+         "Field (G) \\ y,-100000000000000000000.000000000,200000000000000000000.000000000\n"},
+    };
+    for (const row& r : rows)
+        check(r);
+}
+
+TEST(TitleLine, StoredSecondAxis)
+{
+    const std::string powers = doubles({0.002, 0.2, 200.5});
+    const row rows[] = {
+        {"binary64 values", power_series, 3, false, {"D", false, powers},
+         "Field (G) \\ Microwave Power (mW),0.002000000,0.200000000,200.500000000\n"},
+        {"empty format is binary64", power_series, 2, false, {"", false, powers},
+         "Field (G) \\ Microwave Power (mW),0.002000000,0.200000000\n"},
+        {"YMIN and YWID unused", with(power_series, 3, 1e9, 1e9), 1, false, {"D", false, powers},
+         "Field (G) \\ Microwave Power (mW),0.002000000\n"},
+        {"more records than YPTS", with(power_series, 2, 0, 0), 3, false, {"D", false, powers},
+         "Field (G) \\ Microwave Power (mW),0.002000000,0.200000000,0.002000000\n"},
+        {"big-endian int16", with(power_series, 2, 0, 0), 2, false,
+         {"S", true, "\x80\x00\x01\x02"sv},
+         "Field (G) \\ Microwave Power (mW),-32768.000000000,258.000000000\n"},
+        {"complex", with(field, 1, 0, 0), 1, true, {"C", false, "\xff"},
+         "Field (G) \\ y,-1.000000000 (real),-1.000000000 (imaginary)\n"},
+        {"YPTS below 1 reads nothing", with(field, -2, 0, 0), 1, false, {"D", false, ""},
+         "Field (G) \\ y,\n"},
+    };
+    for (const row& r : rows)
+        check(r);
+}
+
+// RFC 4180: a field holding a comma, a double quote, a carriage return or a line
+// feed is quoted, its inner double quotes doubled; nothing else is changed.
+TEST(TitleLine, Quoting)
+{
+    const row rows[] = {
+        {"comma in a name", {.xnam = "B, Field", .xuni = "G"}, 1, false, {},
+         "\"B, Field (G)\",g,value\n"},
+        {"comma in a unit", {.irnam = "I", .iruni = "a,u"}, 1, false, {}, "x,g,\"I (a,u)\"\n"},
+        {"double quotes", {.irnam = "say \"hi\""}, 1, false, {}, "x,g,\"say \"\"hi\"\"\"\n"},
+        {"lone double quote", {.xnam = "\""}, 1, false, {}, "\"\"\"\",g,value\n"},
+        {"carriage return", {.irnam = "a\rb"}, 1, false, {}, "x,g,\"a\rb\"\n"},
+        {"line feed", {.irnam = "a\nb"}, 1, false, {}, "x,g,\"a\nb\"\n"},
+        {"complex columns quoted each", {.irnam = "I,Q"}, 1, true, {},
+         "x,g,\"I,Q (real)\",\"I,Q (imaginary)\"\n"},
+        {"second axis quoted with the first", {.ypts = 1, .xnam = "B", .ynam = "P, \"x\""}, 0,
+         false, {}, "\"B \\ P, \"\"x\"\"\"\n"},
+        {"other bytes as they are", {.irnam = "it's\t\\ \xc2\xb5W;", .xnam = "'B'"}, 1, false,
+         {}, "'B',g,it's\t\\ \xc2\xb5W;\n"},
+    };
+    for (const row& r : rows)
+        check(r);
+}
+
+TEST(EvenAxisValue, NaNOperands)
+{
+    const double nan = std::nan("");
+    EXPECT_EQ(even_axis_value(3390, 0.5, 4), 3392);
+    EXPECT_EQ(even_axis_value(3390, -0.5, 0), 3390);
+    // 0 * inf is the processor's default NaN, whatever `first` holds; computed
+    // at run time, as the compiler's own folding may give another.
+    volatile double zero = 0.0;
+    const double zero_times_inf = zero * INFINITY;
+    for (double first : {0.0, nan, -nan}) {
+        const double got = even_axis_value(first, INFINITY, 0);
+        EXPECT_TRUE(std::isnan(got));
+        EXPECT_EQ(std::signbit(got), std::signbit(zero_times_inf)) << first;
+    }
+    EXPECT_TRUE(std::isnan(even_axis_value(nan, 1, 2)));
+    EXPECT_FALSE(std::signbit(even_axis_value(nan, 1, 2)));
+    EXPECT_TRUE(std::signbit(even_axis_value(-nan, 1, 2)));
+}
+
+}  // namespace
