@@ -7,6 +7,9 @@ sample_2d: a two-dimensional series (YPTS 8): 8 field sweeps of 256 points each,
 same line decaying from one sweep to the next, stored little-endian.
 sample_big_endian: a one-dimensional sweep of 512 points, the three lines of a
 nitroxide radical, stored big-endian (BSEQ BIG).
+sample_power: a power-saturation series: 7 field sweeps of 128 points at microwave
+powers from 0.02 to 200 mW, which are not evenly spaced and so are stored in the
+second axis file sample_power.YGF (YTYP IGD), little-endian.
 
 The values come from fixed seeds, so running this again gives the same bytes.
 """
@@ -20,7 +23,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 PLANCK_OVER_BOHR = 714.4775  # gauss per gigahertz, as specrow computes g
 
 
-def description(title, xpts, xmin, xwid, mwfq, byte_order, ypts=None):
+def description(title, xpts, xmin, xwid, mwfq, byte_order, ypts=None, y_axis=None):
+    """y_axis: (values, name, unit) of a second axis stored in NAME.YGF."""
     lines = [
         "#DESC\t1.2 * DESCRIPTOR INFORMATION ***********************",
         "*",
@@ -30,12 +34,13 @@ def description(title, xpts, xmin, xwid, mwfq, byte_order, ypts=None):
         f"BSEQ\t{byte_order}",
         "IKKF\tREAL",
         "XTYP\tIDX",
-        f"YTYP\t{'IDX' if ypts else 'NODATA'}",
+        f"YTYP\t{'IGD' if y_axis else 'IDX' if ypts else 'NODATA'}",
         "ZTYP\tNODATA",
         "*",
         "*\tItem Formats:",
         "*",
         "IRFMT\tD",
+        *(["YFMT\tD"] if y_axis else []),
         "*",
         "*\tData Ranges and Resolutions:",
         "*",
@@ -43,9 +48,15 @@ def description(title, xpts, xmin, xwid, mwfq, byte_order, ypts=None):
         f"XMIN\t{xmin:.6f}",
         f"XWID\t{xwid:.6f}",
     ]
-    if ypts:
+    if y_axis:
+        values, y_name, y_unit = y_axis
+        lines += [f"YPTS\t{ypts}", f"YMIN\t{values[0]:.6f}", f"YWID\t{values[-1] - values[0]:.6f}"]
+        y_titles = [f"YNAM\t'{y_name}'", f"YUNI\t'{y_unit}'"]
+    elif ypts:
         lines += [f"YPTS\t{ypts}", "YMIN\t0.000000", f"YWID\t{ypts - 1:.6f}"]
-    y_axis = ["YNAM\t'Slice'", "YUNI\t''"] if ypts else []
+        y_titles = ["YNAM\t'Slice'", "YUNI\t''"]
+    else:
+        y_titles = []
     lines += [
         "*",
         "*\tDocumentational Text:",
@@ -55,7 +66,7 @@ def description(title, xpts, xmin, xwid, mwfq, byte_order, ypts=None):
         "XNAM\t'Field'",
         "IRUNI\t''",
         "XUNI\t'G'",
-        *y_axis,
+        *y_titles,
         "*",
         "************************************************************",
         "*",
@@ -112,12 +123,15 @@ def centre_field(mwfq, g):
     return PLANCK_OVER_BOHR * (mwfq / 1e9) / g
 
 
-def write(name, text, values, byte_order):
+def write(name, text, values, byte_order, y_values=None):
     with open(os.path.join(HERE, name + ".DSC"), "w", newline="\n") as f:
         f.write(text)
-    packing = ("<" if byte_order == "LIT" else ">") + f"{len(values)}d"
+    order = "<" if byte_order == "LIT" else ">"
     with open(os.path.join(HERE, name + ".DTA"), "wb") as f:
-        f.write(struct.pack(packing, *values))
+        f.write(struct.pack(f"{order}{len(values)}d", *values))
+    if y_values:
+        with open(os.path.join(HERE, name + ".YGF"), "wb") as f:
+            f.write(struct.pack(f"{order}{len(y_values)}d", *y_values))
 
 
 def main():
@@ -149,6 +163,20 @@ def main():
     values = [sum(parts) + rng.gauss(0.0, 6.0) for parts in zip(*lines)]
     write("sample_big_endian", description("sample_big_endian", xpts, xmin, xwid, mwfq, "BIG"),
           values, "BIG")
+
+    # The line grows as the square root of the power until it saturates, as a
+    # slowly relaxing radical's does: amplitude sqrt(P) / sqrt(1 + P / 5 mW).
+    rng = random.Random(20261234)
+    xpts, xmin, xwid = 128, 3370.0, 40.0
+    powers = [0.02, 0.1, 0.5, 2.0, 10.0, 50.0, 200.0]
+    fields = sweep(xpts, xmin, xwid)
+    values = []
+    for power in powers:
+        amplitude = 300.0 * math.sqrt(power) / math.sqrt(1.0 + power / 5.0)
+        values += derivative_line(fields, centre_field(mwfq, 2.0023), 3.0, amplitude, 2.0, rng)
+    text = description("sample_power", xpts, xmin, xwid, mwfq, "LIT", len(powers),
+                       (powers, "Microwave Power", "mW"))
+    write("sample_power", text, values, "LIT", powers)
 
 
 if __name__ == "__main__":
