@@ -46,6 +46,11 @@ int write_text(std::FILE* out, const char* begin, const char* end)
     return errno != 0 ? errno : EIO;
 }
 
+int write_head(std::FILE* out, std::string_view head)
+{
+    return head.empty() ? 0 : write_text(out, head.data(), head.data() + head.size());
+}
+
 std::size_t typical_row_bytes(const spectrum_rows& rows)
 {
     const std::size_t fields = 1 + rows.with_g + rows.records * rows.stored.values_per_point;
@@ -65,11 +70,14 @@ bool flush_single(row_text& text, void* context)
     return writer.error == 0;
 }
 
-write_result write_single(const spectrum_rows& rows, std::FILE* out, write_progress* progress)
+write_result write_single(const spectrum_rows& rows, std::FILE* out, write_progress* progress,
+                          std::string_view head)
 {
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[single_buffer_bytes]);
     if (!buffer)
         return {.no_memory = single_buffer_bytes};
+    if (const int error = write_head(out, head); error != 0)
+        return {.error = error};
     single_writer writer{out};
     row_text text{buffer.get(), buffer.get(), buffer.get() + single_buffer_bytes - row_margin,
                   flush_single, &writer};
@@ -271,7 +279,8 @@ batch_plan choose_plan(const spectrum_rows& rows, unsigned cpus)
             .records_per_part = records_per_part};
 }
 
-write_result write_rows(const spectrum_rows& rows, std::FILE* out, const batch_plan& plan)
+write_result write_rows(const spectrum_rows& rows, std::FILE* out, const batch_plan& plan,
+                        std::string_view head)
 {
     if (rows.points == 0 || rows.records == 0)
         return {};
@@ -288,7 +297,7 @@ write_result write_rows(const spectrum_rows& rows, std::FILE* out, const batch_p
                           : (rows.points + rows_per_batch - 1) / rows_per_batch;
     const std::size_t workers = std::min<std::size_t>(plan.workers, batches);
     if (workers < 2)
-        return write_single(rows, out, plan.progress);
+        return write_single(rows, out, plan.progress, head);
 
     // Without memory for the batches, or for a thread, fewer threads do the
     // work. What was obtained is given back first: one thread needs a buffer
@@ -305,8 +314,10 @@ write_result write_rows(const spectrum_rows& rows, std::FILE* out, const batch_p
     } catch (const std::bad_alloc&) {
         run.reset();
         threads = std::vector<std::thread>();
-        return write_single(rows, out, plan.progress);
+        return write_single(rows, out, plan.progress, head);
     }
+    if (const int error = write_head(out, head); error != 0)
+        return {.error = error};
     run->progress = plan.progress;
     if (plan.progress != nullptr)
         plan.progress->total = batches;

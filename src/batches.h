@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string_view>
 
 #include "progress.h"
 #include "rows.h"
@@ -38,12 +39,15 @@ struct write_result {
     int error = 0;              // the error number of the first write that failed
 };
 
-// Writes the lines of every point of `rows` to `out`, in point order, as
-// `plan` says; the text is the same byte for byte whatever the plan. Every
+// Writes `head` and then the lines of every point of `rows` to `out`, in point
+// order, as `plan` says; the text is the same byte for byte whatever the plan.
+// Without a record nothing is written, and `head` only once the memory for the
+// rows has been obtained, so a failure leaves `out` as it was. Every
 // write is checked where it happens: after the first failure nothing more is
 // written and its error number is returned. A worker thread that cannot be
 // started means one worker fewer. Prints nothing. Text in memory stays bounded: a few buffers
 // of at most 512 KiB per worker, whatever the size of the spectrum.
-write_result write_rows(const spectrum_rows& rows, std::FILE* out, const batch_plan& plan);
+write_result write_rows(const spectrum_rows& rows, std::FILE* out, const batch_plan& plan,
+                        std::string_view head = {});
 
 #endif

@@ -14,12 +14,16 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "input.h"
 #include "printable.h"
 #include "reports.h"
 #include "rows.h"
+#include "titles.h"
 
 namespace {
 
@@ -53,9 +57,46 @@ bool read_reported(std::FILE* in, file_bytes& bytes, std::size_t limit, unsigned
     return true;
 }
 
-// The description's layout of the data and the axis, or nullopt after the
+// Reads the first `count` values of an axis file (`declared`, the count as the
+// description gives it, for the report); false after the report of a failure or
+// of fewer values.
+bool read_axis(std::FILE* in, file_bytes& bytes, std::size_t count, std::size_t width,
+               int declared, unsigned threads, std::string& messages)
+{
+    if (!read_reported(in, bytes, count * width, threads, messages))
+        return false;
+    const std::size_t values = bytes.size / width;
+    if (values < count) {
+        append_format(messages, "... incomplete axis file (%zu of %d values)\n", values,
+                      declared);
+        print_exit_text(messages);
+        return false;
+    }
+    return true;
+}
+
+// The title line of the rows, or nullopt after the report that there is no
+// memory for it.
+std::optional<std::string> title_line(const epr_parameters& params, const spectrum_rows& rows,
+                                      const second_axis& axis, std::string& messages)
+{
+    const bool complex = rows.stored.values_per_point == 2;
+    const std::size_t size = title_line_size(params, rows.records, complex, axis);
+    std::string line;
+    try {
+        line.reserve(size);
+    } catch (const std::bad_alloc&) {
+        report_no_memory(messages, size);
+        return std::nullopt;
+    }
+    append_title_line(line, params, rows.records, complex, axis);
+    return line;
+}
+
+// The description's layout of the data and the axes, or nullopt after the
 // report of the first thing that is not converted.
 std::optional<spectrum_rows> check_layout(const epr_parameters& params, bool with_axis,
+                                          bool with_second_axis, value_layout& second_stored,
                                           std::string& messages)
 {
     if (params.xpts < 1) {
@@ -83,6 +124,12 @@ std::optional<spectrum_rows> check_layout(const epr_parameters& params, bool wit
         print_exit_text(messages);
         return std::nullopt;
     }
+    if (with_second_axis && !choose_format(params.yfmt, big_endian, second_stored)) {
+        append_format(messages, "... unsupported axis format (YFMT %s)\n",
+                      printable(params.yfmt).c_str());
+        print_exit_text(messages);
+        return std::nullopt;
+    }
     rows.points = static_cast<std::size_t>(params.xpts);
     rows.with_g = params.ypts == 0;
     rows.mwfq = params.mwfq;
@@ -95,28 +142,33 @@ std::optional<spectrum_rows> check_layout(const epr_parameters& params, bool wit
 
 long long convert(std::FILE* data, const epr_parameters& params, std::FILE* out,
                   std::string& messages, std::FILE* axis, int* write_error,
-                  const batch_plan& plan)
+                  const batch_plan& plan, const title_request& titles)
 {
     if (write_error != nullptr)
         *write_error = 0;
-    std::optional<spectrum_rows> rows = check_layout(params, axis != nullptr, messages);
+    std::FILE* const second_axis_file = titles.wanted ? titles.second_axis : nullptr;
+    second_axis second;
+    std::optional<spectrum_rows> rows = check_layout(
+        params, axis != nullptr, second_axis_file != nullptr, second.stored, messages);
     if (!rows)
         return 0;
     const unsigned cpus = plan.workers == 0 ? usable_cpus() : plan.workers;
 
     file_bytes axis_bytes;
     if (axis != nullptr) {
-        const std::size_t width = rows->axis_stored.value_bytes;
-        if (!read_reported(axis, axis_bytes, rows->points * width, cpus, messages))
+        if (!read_axis(axis, axis_bytes, rows->points, rows->axis_stored.value_bytes,
+                       params.xpts, cpus, messages))
             return 0;
-        const std::size_t values = axis_bytes.size / width;
-        if (values < rows->points) {
-            append_format(messages, "... incomplete axis file (%zu of %d values)\n", values,
-                          params.xpts);
-            print_exit_text(messages);
-            return 0;
-        }
         rows->axis = axis_bytes.block.get();
+    }
+    // A YPTS below 1 titles no record with a value, so none is read.
+    file_bytes second_bytes;
+    if (second_axis_file != nullptr) {
+        const std::size_t count = params.ypts > 0 ? static_cast<std::size_t>(params.ypts) : 0;
+        if (count > 0 && !read_axis(second_axis_file, second_bytes, count,
+                                    second.stored.value_bytes, params.ypts, cpus, messages))
+            return 0;
+        second.values = second_bytes.block.get();
     }
 
     file_bytes bytes;
@@ -139,9 +191,14 @@ long long convert(std::FILE* data, const epr_parameters& params, std::FILE* out,
         return 0;
     rows->data = bytes.block.get();
 
+    std::optional<std::string> head;
+    if (titles.wanted && !(head = title_line(params, *rows, second, messages)))
+        return 0;
+
     batch_plan chosen = plan.workers == 0 ? choose_plan(*rows, cpus) : plan;
     chosen.progress = plan.progress;
-    const write_result written = write_rows(*rows, out, chosen);
+    const write_result written =
+        write_rows(*rows, out, chosen, head ? std::string_view(*head) : std::string_view());
     if (written.no_memory != 0) {
         report_no_memory(messages, written.no_memory);
         return 0;

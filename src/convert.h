@@ -9,6 +9,13 @@
 #include "description.h"
 #include "values.h"
 
+// What the CSV begins with: nothing, or the title line, whose second axis may
+// be stored in a stream of its own.
+struct title_request {
+    bool wanted = false;
+    std::FILE* second_axis = nullptr;
+};
+
 // Reads `data` from its current position to its end as records of `params.xpts`
 // points, each one value (IKKF REAL) or a real and an imaginary value (CPLX) in
 // the format IRFMT declares (binary64 by default; byte order from this
@@ -26,6 +33,13 @@
 // axis of fewer than XPTS values or a read error on it ends the conversion
 // with a report (result 0). Values past the first XPTS are not read.
 //
+// With `titles.wanted`, the CSV begins with the title line (titles.h) when a
+// row is written. A `titles.second_axis` stream (YTYP IGD, a two-dimensional
+// spectrum) holds the second axis, stored as YFMT declares in the byte order
+// of the data and read after the axis; an unsupported YFMT, fewer than YPTS
+// values or a read error on it ends the conversion with a report (result 0).
+// Without the stream the second axis is computed from YMIN and YWID.
+//
 // Every write to `out` is checked where it happens; after a failure nothing
 // more is written and, when `write_error` is given, it receives that failure's
 // error number (else 0). The rows are split as `plan` says; by default (0
@@ -33,6 +47,7 @@
 // same byte for byte whatever the plan.
 long long convert(std::FILE* data, const epr_parameters& params, std::FILE* out,
                   std::string& messages, std::FILE* axis = nullptr,
-                  int* write_error = nullptr, const batch_plan& plan = {});
+                  int* write_error = nullptr, const batch_plan& plan = {},
+                  const title_request& titles = {});
 
 #endif

@@ -30,6 +30,11 @@ const char help_text[] =
     "the pair or their base name; lower-case pairs (NAME.dsc, NAME.dta) are found too.\n"
     "Several names may be given (specrow *.DSC): each spectrum is converted as if\n"
     "alone, several at once, and its messages follow a line \"==> NAME <==\".\n"
+    "Options, before the names:\n"
+    "  --header     begin the CSV with a line of column titles: names, units and the\n"
+    "               second axis of a two-dimensional spectrum (from NAME.YGF for\n"
+    "               YTYP IGD)\n"
+    "  --even-axis  when NAME.XGF does not exist, compute the field from XMIN and XWID\n"
     "The manual page specrow(1) tells the rest.\n";
 
 const char conversion_failed[] = "*** Conversion Failed ***\n";
@@ -47,11 +52,18 @@ struct spectrum_run {
 // path that names it first: no spectrum's output may land on another's input.
 using input_places = std::unordered_map<file_place, std::string, file_place_hash>;
 
+// The options of a run, the same for each of its spectra.
+struct run_options {
+    bool header = false;     // --header: the CSV begins with the title line
+    bool even_axis = false;  // --even-axis: a missing NAME.XGF gives the even field
+};
+
 // What a spectrum's run takes besides its name.
 struct run_settings {
     const char* program = "specrow";
     const input_places* inputs = nullptr;  // of a run of several spectra
     batch_plan plan;  // the converter's choice by default
+    run_options options;
 };
 
 struct file_closer {
@@ -126,23 +138,27 @@ struct spectrum_paths {
     std::string description;
     std::string output;
     std::string axis;
+    std::string second_axis;
 };
 
 // The data file found sets the case of the other names.
 spectrum_paths paths_of(const std::string& base, bool lower_case)
 {
     return {base + (lower_case ? ".dta" : ".DTA"), base + (lower_case ? ".dsc" : ".DSC"),
-            base + ".csv", base + (lower_case ? ".xgf" : ".XGF")};
+            base + ".csv", base + (lower_case ? ".xgf" : ".XGF"),
+            base + (lower_case ? ".ygf" : ".YGF")};
 }
 
 // Opening the output truncates it, so a CSV that leads to an input, through
 // any link and also one that does not exist yet (the axis file), would wipe
 // that input before it is read. Returns the path of the input the output
-// leads to (data first, then description, then axis file, then the inputs of
-// the other spectra of the run), or nullptr. The axis file counts whether or
-// not the description asks for it.
+// leads to (data first, then description, then axis file, then with
+// `header` the second axis file, then the inputs of the other spectra of the
+// run), or nullptr. The axis files count whether or not the description asks
+// for them.
 const std::string* input_at_output(const spectrum_paths& paths, std::FILE* data,
-                                   std::FILE* description, const input_places* inputs)
+                                   std::FILE* description, bool header,
+                                   const input_places* inputs)
 {
     const file_place output = place_of_path(paths.output);
     if (output == place_of_stream(data))
@@ -151,6 +167,8 @@ const std::string* input_at_output(const spectrum_paths& paths, std::FILE* data,
         return &paths.description;
     if (output == place_of_path(paths.axis))
         return &paths.axis;
+    if (header && output == place_of_path(paths.second_axis))
+        return &paths.second_axis;
     if (inputs != nullptr && output.known) {
         if (const auto found = inputs->find(output); found != inputs->end())
             return &found->second;
@@ -209,14 +227,35 @@ void convert_spectrum(const run_settings& settings, const std::string& argument,
     // column would be made up.
     file_handle axis;
     if (params->xtyp == "IGD") {
-        axis = open_input(paths.axis, "rb", run);
+        const int saved_errno = errno;
+        axis.reset(std::fopen(paths.axis.c_str(), "rb"));
         if (!axis) {
+            const int error = errno;
+            // Only an axis file that is not there at all may be replaced by the
+            // even field the user asked for; one that exists stays unread only
+            // for a reason the user must see.
+            if (!settings.options.even_axis || error != ENOENT) {
+                print_cannot_read(run.out, paths.axis, error);
+                run.status = 1;
+                return;
+            }
+            print_no_axis_file(run.out, paths.axis);
+            // The run goes on as for an even axis, whose incomplete-record
+            // report shows no error of a file that was never there.
+            errno = saved_errno;
+        }
+    }
+    // The second axis only titles the columns of a two-dimensional spectrum.
+    file_handle second_axis;
+    if (settings.options.header && params->ypts != 0 && params->ytyp == "IGD") {
+        second_axis = open_input(paths.second_axis, "rb", run);
+        if (!second_axis) {
             run.status = 1;
             return;
         }
     }
-    if (const std::string* input =
-            input_at_output(paths, data.get(), description.get(), settings.inputs)) {
+    if (const std::string* input = input_at_output(paths, data.get(), description.get(),
+                                                   settings.options.header, settings.inputs)) {
         print_same_file(run.out, paths.output, *input);
         run.status = 1;
         return;
@@ -235,8 +274,10 @@ void convert_spectrum(const run_settings& settings, const std::string& argument,
         progress->what = printable(paths.output);
     }
     int write_error = 0;
+    const title_request titles{.wanted = settings.options.header,
+                               .second_axis = second_axis.get()};
     const long long records = convert(data.get(), *params, out.get(), run.out, axis.get(),
-                                      &write_error, settings.plan);
+                                      &write_error, settings.plan, titles);
 
     // Success is only reported for a CSV that reached the disk. The first
     // failure is the one reported: later ones follow from it.
@@ -304,7 +345,8 @@ constexpr long long alone_min_bytes = 1 << 20;
 // output lands, which inputs there are, which spectra are large, and which
 // arguments name the same spectrum. The pair is chosen as the run will choose
 // it (the lower-case one only where the upper-case data file does not exist).
-std::vector<planned_spectrum> plan_spectra(char** names, std::size_t count, input_places& inputs)
+std::vector<planned_spectrum> plan_spectra(char** names, std::size_t count, bool header,
+                                           input_places& inputs)
 {
     std::vector<planned_spectrum> plans(count);
     std::unordered_map<file_place, std::size_t, file_place_hash> outputs;
@@ -324,6 +366,8 @@ std::vector<planned_spectrum> plan_spectra(char** names, std::size_t count, inpu
         add_input(paths.data, place_of_path(paths.data));
         add_input(paths.description, place_of_path(paths.description));
         add_input(paths.axis, place_of_path(paths.axis));
+        if (header)
+            add_input(paths.second_axis, place_of_path(paths.second_axis));
         planned_spectrum& plan = plans[i];
         plan.output = place_of_path(paths.output);
         plan.alone = data_bytes >= alone_min_bytes;
@@ -342,10 +386,12 @@ std::vector<planned_spectrum> plan_spectra(char** names, std::size_t count, inpu
 // Converts every spectrum `names` holds, several at once, and shows each
 // one's texts in the order of the names, each after a "==> NAME <==" line.
 // Returns 1 when any spectrum's own run would have, otherwise 0.
-int run_several(const char* program, char** names, std::size_t count)
+int run_several(const char* program, const run_options& options, char** names,
+                std::size_t count)
 {
     input_places inputs;
-    const std::vector<planned_spectrum> plans = plan_spectra(names, count, inputs);
+    const std::vector<planned_spectrum> plans =
+        plan_spectra(names, count, options.header, inputs);
     std::vector<spectrum_run> runs(count);
     std::size_t converted = 0;
     int status = 0;
@@ -353,8 +399,10 @@ int run_several(const char* program, char** names, std::size_t count)
     // Spectra converted side by side take one thread each; a large one, run
     // alone, shows how far its CSV has come.
     write_progress large_progress;
-    const run_settings small{program, &inputs, batch_plan{.rows_per_batch = 0, .workers = 1}};
-    const run_settings large{program, &inputs, batch_plan{.progress = &large_progress}};
+    const run_settings small{program, &inputs, batch_plan{.rows_per_batch = 0, .workers = 1},
+                             options};
+    const run_settings large{program, &inputs, batch_plan{.progress = &large_progress},
+                             options};
     in_order_tasks tasks;
     tasks.count = count;
     tasks.run = [&](std::size_t i) {
@@ -393,24 +441,38 @@ int run_several(const char* program, char** names, std::size_t count)
 int run(int argc, char** argv)
 {
     const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "specrow";
+    // The options come first; every argument after them is a name, so a pair
+    // called --header is ./--header.
+    run_options options;
+    int first = 1;
+    for (; first < argc; ++first) {
+        if (std::strcmp(argv[first], "--header") == 0)
+            options.header = true;
+        else if (std::strcmp(argv[first], "--even-axis") == 0)
+            options.even_axis = true;
+        else
+            break;
+    }
     std::string text;
-    if (argc < 2) {
+    if (first >= argc) {
         text = "... wrong number of arguments\n";
         print_usage(text, program);
         print_exit_text(text);
         std::fputs(text.c_str(), stdout);
         return 1;
     }
+    char** const names = argv + first;
+    const std::size_t count = static_cast<std::size_t>(argc - first);
     // Among several names, --help and --version are names like any other.
-    if (argc > 2)
-        return run_several(program, argv + 1, static_cast<std::size_t>(argc - 1));
-    if (std::strcmp(argv[1], "--help") == 0) {
+    if (count > 1)
+        return run_several(program, options, names, count);
+    if (std::strcmp(names[0], "--help") == 0) {
         print_usage(text, program);
         text += help_text;
         std::fputs(text.c_str(), stdout);
         return 0;
     }
-    if (std::strcmp(argv[1], "--version") == 0) {
+    if (std::strcmp(names[0], "--version") == 0) {
         std::printf("specrow %s\n", SPECROW_VERSION);
         return 0;
     }
@@ -418,9 +480,10 @@ int run(int argc, char** argv)
     run_settings settings;
     settings.program = program;
     settings.plan.progress = &written;
+    settings.options = options;
     progress_line progress(is_terminal(stderr) ? stderr : nullptr,
                            [&] { return progress_text(written); });
-    const spectrum_run run = run_spectrum(settings, argv[1]);
+    const spectrum_run run = run_spectrum(settings, names[0]);
     show(std::string(), run, progress);
     return run.status;
 }

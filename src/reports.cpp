@@ -77,6 +77,12 @@ void print_spectrum_heading(std::string& out, std::string_view name)
     append_format(out, "==> %s <==\n", printable(name).c_str());
 }
 
+void print_no_axis_file(std::string& out, std::string_view path)
+{
+    append_format(out, "... no axis file %s: the field is computed from XMIN and XWID\n",
+                  printable(path).c_str());
+}
+
 void print_no_memory(std::string& out, std::string_view program)
 {
     append_format(out, "%s: Error allocating memory\n", printable(program).c_str());

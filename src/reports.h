@@ -36,6 +36,9 @@ void print_same_file(std::string& out, std::string_view output_path, std::string
 // of several.
 void print_spectrum_heading(std::string& out, std::string_view name);
 
+// "... no axis file PATH: the field is computed from XMIN and XWID" and a line feed.
+void print_no_axis_file(std::string& out, std::string_view path);
+
 // "PROGRAM: Error allocating memory" and a line feed.
 void print_no_memory(std::string& out, std::string_view program);
 

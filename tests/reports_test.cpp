@@ -36,6 +36,8 @@ TEST(Reports, ShowOutsideTextPrintable)
          "    ERROR the output is the same file as x\\177.DTA\nEXIT\n\n"},
         {printed([](std::string& out) { print_spectrum_heading(out, "run 1\n.DSC"); }),
          "==> run 1\\012.DSC <==\n"},
+        {printed([](std::string& out) { print_no_axis_file(out, "a\nb.XGF"); }),
+         "... no axis file a\\012b.XGF: the field is computed from XMIN and XWID\n"},
         {printed([](std::string& out) { print_no_memory(out, "bin\rrow"); }),
          "bin\\015row: Error allocating memory\n"},
         // longer than the first try of the formatting
