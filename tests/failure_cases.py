@@ -148,6 +148,10 @@ AXIS_PAIR = {"sample.DSC": AXIS_DESCRIPTION, "sample.DTA": ONE_DIMENSIONAL_DATA,
              "sample.XGF": AXIS_DATA}
 LOWER_CASE_PAIR = {"sample.dsc": ONE_DIMENSIONAL, "sample.dta": ONE_DIMENSIONAL_DATA,
                    "sample.xgf": AXIS_DATA}
+PAIR_B = {"b.DSC": ONE_DIMENSIONAL, "b.DTA": ONE_DIMENSIONAL_DATA}
+SECOND_AXIS_PAIR = {"sample.DSC": b"XPTS\t3\nYPTS\t2\nYTYP\tIGD\n",
+                    "sample.DTA": struct.pack("<6d", 1, 2, 3, 4, 5, 6),
+                    "sample.YGF": struct.pack("<2d", 0.5, 2.0)}
 CONTROL_NAME = "run\x1b[31m\n\tx"  # escape, line feed and tab
 CONTROL_NAME_SHOWN = b"run\\033[31m\\012\\011x"
 FILE_SIZE_LIMIT = 1 << 16  # room for valgrind's log, far less than the CSVs below
@@ -343,6 +347,53 @@ CASES = [
         "setup": link(("a\x01b\x7f.csv", "a\x01b\x7f.DTA"), hard=True),
         "stdout": same_file_report(b"a\\001b\\177.csv", b"a\\001b\\177.DTA"), "status": 1,
         "outputs": {"a\x01b\x7f.DTA": ONE_DIMENSIONAL_DATA},
+    },
+    {   # under --header the second axis file is an input like the others
+        "name": "header_output_link_to_second_axis_file",
+        "args": ["--header", "sample.DSC"],
+        "files": SECOND_AXIS_PAIR, "setup": link(("sample.csv", "sample.YGF")),
+        "check": still_linked("sample.csv", "sample.YGF"),
+        "stdout": same_file_report(b"sample.csv", b"sample.YGF"), "status": 1,
+        "outputs": SECOND_AXIS_PAIR,
+    },
+    {   # ... also for a one-dimensional description, not yet read when the check is made
+        "name": "header_output_link_to_lower_case_second_axis_file",
+        "args": ["--header", "sample"], "files": LOWER_CASE_PAIR,
+        "setup": link(("sample.ygf", "sample.dta"), ("sample.csv", "sample.ygf")),
+        "stdout": same_file_report(b"sample.csv", b"sample.dta"), "status": 1,
+        "outputs": LOWER_CASE_PAIR,
+    },
+    {   # of a run of several, the second axis file of another spectrum is an input too
+        "name": "header_several_output_link_to_other_second_axis_file",
+        "args": ["--header", "a", "b"],
+        "files": {"a.DSC": b"XPTS\t3\nYPTS\t2\nYTYP\tIGD\n",
+                  "a.DTA": struct.pack("<6d", 1, 2, 3, 4, 5, 6),
+                  "a.YGF": struct.pack("<2d", 0.5, 2.0), **PAIR_B},
+        "setup": link(("b.csv", "a.YGF")),
+        "stdout": b"==> a <==\n==> b <==\n" + same_file_report(b"b.csv", b"a.YGF"),
+        "stderr": b"*** Conversion succeeded rows=2 ***\n*** 1 of 2 spectra converted ***\n",
+        "status": 1,
+        "outputs": {"a.YGF": struct.pack("<2d", 0.5, 2.0),
+                    "a.csv": b"x \\ y,0.500000000,2.000000000\n0.000000000,1.000000000,4.00000\n"
+                             b"0.000000000,2.000000000,5.00000\n0.000000000,3.000000000,6.00000\n"},
+    },
+    # --even-axis replaces only an axis file that does not exist.
+    {
+        "name": "even_axis_axis_link_loop",
+        "args": ["--even-axis", "sample.DSC"],
+        "files": {"sample.DSC": AXIS_DESCRIPTION, "sample.DTA": ONE_DIMENSIONAL_DATA},
+        "setup": link(("sample.XGF", "sample.XGF")),
+        "stdout": (b"... cannot read sample.XGF: \n"
+                   b"    ERROR Too many levels of symbolic links\n" + EXIT),
+        "status": 1, "check": absent("sample.csv"),
+    },
+    {   # a link to no file is an axis file that does not exist
+        "name": "even_axis_axis_dangling_link",
+        "args": ["--even-axis", "sample.DSC"],
+        "files": {"sample.DSC": AXIS_DESCRIPTION, "sample.DTA": ONE_DIMENSIONAL_DATA},
+        "setup": link(("sample.XGF", "elsewhere.XGF")),
+        "stdout": b"... no axis file sample.XGF: the field is computed from XMIN and XWID\n",
+        "stderr": SUCCEEDED_1, "outputs": {"sample.csv": ONE_DIMENSIONAL_CSV},
     },
     # A link to any other file, existing or not, is written through.
     {

@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""Checks that --header adds the title line and changes nothing else, on the end-to-end cases.
+
+usage: header_property.py SPECROW CASES_DIR
+
+Every case folder whose run names one spectrum (one argument, no option) runs twice in
+fresh temporary directories: as the case says, and with --header before that argument.
+Both runs must write the same standard output and error, end with the same status and
+leave the same files, except that a CSV with rows begins with one more line under
+--header: a title line that reads as one CSV record (RFC 4180) with as many fields as
+the CSV's first row. A CSV without rows stays empty. The cases whose description has
+YTYP IGD are left out, since --header reads their second axis file. Fails when no case
+is run.
+"""
+
+import csv
+import io
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from end_to_end import RESERVED, case_files, data_bytes, report  # noqa: E402
+
+SECOND_AXIS_FILE = re.compile(rb"(?m)^[ \t]*YTYP[ \t]IGD")
+
+
+def prepare(case_dir, run_dir):
+    for name in case_files(case_dir):
+        if name in RESERVED or name.endswith((".expected", ".absent")):
+            continue
+        content = open(os.path.join(case_dir, name), "rb").read()
+        if name.endswith(".data"):
+            content, name = data_bytes(content.decode()), name[: -len(".data")]
+        target = os.path.join(run_dir, name)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        with open(target, "wb") as f:
+            f.write(content)
+
+
+def run(specrow, case_dir, args):
+    """Standard output, error, status and every file left, by path."""
+    with tempfile.TemporaryDirectory(prefix="specrow-header-") as run_dir:
+        prepare(case_dir, run_dir)
+        result = subprocess.run(["specrow"] + args, executable=specrow, cwd=run_dir,
+                                capture_output=True, timeout=60)
+        files = {}
+        for root, _, names in os.walk(run_dir):
+            for name in names:
+                path = os.path.join(root, name)
+                files[os.path.relpath(path, run_dir)] = open(path, "rb").read()
+        return result.stdout, result.stderr, result.returncode, files
+
+
+def fields(record):
+    rows = list(csv.reader(io.StringIO(record.decode("latin-1"), newline="")))
+    return len(rows[0]) if len(rows) == 1 else None
+
+
+def check_case(specrow, case_dir):
+    args_path = os.path.join(case_dir, "args")
+    args = open(args_path).read().splitlines() if os.path.exists(args_path) else ["sample.DSC"]
+    plain = run(specrow, case_dir, args)
+    titled = run(specrow, case_dir, ["--header"] + args)
+    failures = []
+    for what, a, b in zip(("standard output", "standard error", "exit status"), plain, titled):
+        if a != b:
+            failures.append(f"{what} differs: {a!r} without --header, {b!r} with it")
+    without, with_titles = plain[3], titled[3]
+    if sorted(without) != sorted(with_titles):
+        failures.append(f"files left: {sorted(without)} without --header, {sorted(with_titles)}")
+    for name in sorted(set(without) & set(with_titles)):
+        a, b = without[name], with_titles[name]
+        if a == b:
+            continue
+        title = b[: len(b) - len(a)]
+        if not name.endswith(".csv") or not a or not b.endswith(a) or not title.endswith(b"\n"):
+            failures.append(f"{name} differs beyond a title line: {a[:200]!r} / {b[:200]!r}")
+        elif fields(title) != fields(a.split(b"\n", 1)[0] + b"\n"):
+            failures.append(f"{name}: the title line {title[:200]!r} has not one field per column")
+    return failures
+
+
+def main():
+    specrow, cases_dir = os.path.abspath(sys.argv[1]), sys.argv[2]
+    results = []
+    for name in sorted(os.listdir(cases_dir)):
+        case_dir = os.path.join(cases_dir, name)
+        args_path = os.path.join(case_dir, "args")
+        args = open(args_path).read().splitlines() if os.path.exists(args_path) else ["sample.DSC"]
+        descriptions = [open(os.path.join(case_dir, f), "rb").read()
+                        for f in case_files(case_dir) if f.lower().endswith(".dsc")]
+        if len(args) != 1 or args[0].startswith("--") or any(
+                SECOND_AXIS_FILE.search(text) for text in descriptions):
+            continue
+        results.append((name, check_case(specrow, case_dir)))
+    if not results:
+        print("no case names one spectrum")
+        return 1
+    return report(results)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
