@@ -4,7 +4,7 @@
 usage: readme_example.py SPECROW README EXAMPLES_DIR
 
 Every fenced block of the README whose last line runs
-    ./build/specrow examples/NAME.DSC && head -n N examples/NAME.csv
+    ./build/specrow [OPTION ...] examples/NAME.DSC && head -n N examples/NAME.csv
 must be followed by a block holding exactly what that prints: the tool's messages
 and verdict, then the first N lines of the CSV. The run happens on a copy of the
 examples, so the source tree is not written. The first-screen example (sample) must
@@ -19,7 +19,8 @@ import subprocess
 import sys
 import tempfile
 
-COMMAND = re.compile(r"\./build/specrow examples/([\w.-]+)\.DSC && head -n (\d+) examples/\1\.csv$")
+COMMAND = re.compile(r"\./build/specrow ((?:--[\w-]+ )*)examples/([\w.-]+)\.DSC"
+                     r" && head -n (\d+) examples/\2\.csv$")
 LINK = re.compile(r"\]\(([^)\s]+)\)")
 
 
@@ -37,12 +38,12 @@ def fenced_blocks(text):
     return blocks
 
 
-def run_example(specrow, examples, name, lines):
+def run_example(specrow, examples, options, name, lines):
     with tempfile.TemporaryDirectory(prefix="specrow-readme-") as run_dir:
         shutil.copytree(examples, os.path.join(run_dir, "examples"))
         # One stream, as a terminal shows it: the tool flushes standard output
         # before it writes to standard error.
-        result = subprocess.run([specrow, f"examples/{name}.DSC"], cwd=run_dir,
+        result = subprocess.run([specrow, *options, f"examples/{name}.DSC"], cwd=run_dir,
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
         if result.returncode != 0:
             return None, f"exit status {result.returncode}"
@@ -62,12 +63,12 @@ def main():
         match = COMMAND.search(last)
         if not match:
             continue
-        name, lines = match.group(1), int(match.group(2))
+        options, name, lines = match.group(1).split(), match.group(2), int(match.group(3))
         checked.append(name)
         if i + 1 == len(blocks):
             failures.append(f"{name}: no output block after the command")
             continue
-        actual, error = run_example(specrow, examples, name, lines)
+        actual, error = run_example(specrow, examples, options, name, lines)
         if error:
             failures.append(f"{name}: {error}")
         elif actual != blocks[i + 1]:
