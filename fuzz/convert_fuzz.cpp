@@ -7,8 +7,11 @@
 // field is a fixed-point number with 9 decimals (the leading columns and the
 // first record) or 5 (later records), "inf" or "nan" with an optional sign, and
 // each is the text printf gives for that column's value (the abscissa from the
-// axis stream when there is one); standard output holds
-// exactly the report the case calls for. Memory follows the data: a huge XPTS
+// axis stream when there is one); with titles asked for, the CSV with rows
+// begins with exactly the title line those columns call for (a second-axis
+// stream, in a format that is converted and of at least YPTS values, or else
+// the even axis of YMIN and YWID), and is otherwise the same; the reports
+// hold exactly the report the case calls for. Memory follows the data: a huge XPTS
 // with little data must pass under libFuzzer's malloc limit.
 //
 // Input: a header, then the data bytes.
@@ -28,6 +31,10 @@
 //   (3 bytes)     when flag 32 is set: XFMT, an index into `formats`, and the
 //                 length of the axis stream (16 bits, little-endian), whose
 //                 bytes follow (fewer when the input ends)
+//   (17 bytes)    when flag 128 is set (titles): YMIN and YWID as little-endian
+//                 binary64, then a byte whose bit 7 asks for a second-axis
+//                 stream (YTYP IGD) with YFMT an index into `formats` (the
+//                 other bits), followed by its length (16 bits) and bytes
 // Missing header bytes count as zeros.
 #include <algorithm>
 #include <cmath>
@@ -149,6 +156,36 @@ void check_field(const std::string& field, int decimals)
     FUZZ_CHECK(end == field.c_str() + field.size());
 }
 
+// The title line, from the rules written out here once more: x and g, or x \ y
+// and the second axis at each record, each value's title twice for complex data.
+std::string expected_titles(const epr_parameters& params, std::size_t records, std::size_t parts,
+                            const std::string* second, const value_format* second_format,
+                            bool big_endian)
+{
+    std::string line = params.ypts == 0 ? "x,g" : "x \\ y";
+    for (std::size_t r = 0; r < records; ++r) {
+        std::string title = "value";
+        if (params.ypts != 0) {
+            title.clear();
+            if (params.ypts >= 1) {
+                const std::size_t j = r % static_cast<std::size_t>(params.ypts);
+                const double step = params.ywid / static_cast<double>(params.ypts - 1);
+                const double offset = static_cast<double>(j) * step;
+                const double at = second != nullptr
+                                      ? data_value(*second, j, *second_format, big_endian)
+                                  : std::isnan(offset) ? offset
+                                                       : params.ymin + offset;
+                title = printf_fixed(at, 9);
+            }
+        }
+        if (parts == 2)
+            line += "," + title + " (real)," + title + " (imaginary)";
+        else
+            line += "," + title;
+    }
+    return line + "\n";
+}
+
 std::vector<std::string> split(const std::string& text, char separator)
 {
     std::vector<std::string> parts;
@@ -195,6 +232,24 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
                           std::min(length, size - start));
         header.pos = start + axis_bytes.size();
     }
+    const bool titled = flags & 128;
+    const value_format* second_format = nullptr;
+    std::string second_bytes;
+    if (titled) {
+        params.ymin = as_double(header.take(8));
+        params.ywid = as_double(header.take(8));
+        const unsigned choice = static_cast<unsigned>(header.take(1));
+        if (choice & 128) {
+            second_format = &formats[(choice & 127) % std::size(formats)];
+            params.ytyp = "IGD";
+            params.yfmt = second_format->irfmt;
+            const std::size_t length = header.take(2);
+            const std::size_t start = std::min(header.pos, size);
+            second_bytes.assign(reinterpret_cast<const char*>(data + start),
+                                std::min(length, size - start));
+            header.pos = start + second_bytes.size();
+        }
+    }
     const bool big_endian = flags & 1;
     IS_BIG_ENDIAN = big_endian;
     // One worker is the single-threaded path; the text must not depend on it.
@@ -221,16 +276,25 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     std::size_t out_size = 0;
     std::FILE* out = open_memstream(&out_buffer, &out_size);
     FUZZ_CHECK(out != nullptr);
+    std::string second_storage;
+    std::FILE* second = second_format != nullptr
+                            ? memory_input(reinterpret_cast<const unsigned char*>(
+                                               second_bytes.data()),
+                                           second_bytes.size(), second_storage)
+                            : nullptr;
     long long result;
     int write_error = -1;
     std::string report;
-    result = convert(in, params, out, report, axis, &write_error, plan);
+    result = convert(in, params, out, report, axis, &write_error, plan,
+                     title_request{.wanted = titled, .second_axis = second});
     std::fclose(in);
     if (axis != nullptr)
         std::fclose(axis);
+    if (second != nullptr)
+        std::fclose(second);
     FUZZ_CHECK(std::fclose(out) == 0);
     FUZZ_CHECK(write_error == 0);
-    const std::string csv(out_buffer, out_size);
+    std::string csv(out_buffer, out_size);
     std::free(out_buffer);
 
     const bool axis_refused = with_axis && axis_format->bytes == 0;
@@ -239,8 +303,15 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
                                    : 0;
     const bool axis_short = with_axis && params.xpts >= 1 &&
                             axis_values < static_cast<std::size_t>(params.xpts);
+    const bool second_refused = second_format != nullptr && second_format->bytes == 0;
+    const std::size_t second_values =
+        second_format != nullptr && !second_refused
+            ? second_bytes.size() / static_cast<std::size_t>(second_format->bytes)
+            : 0;
+    const bool second_short = second_format != nullptr && !second_refused && params.ypts >= 1 &&
+                              second_values < static_cast<std::size_t>(params.ypts);
     const bool refused = params.xpts < 1 || format.bytes == 0 || kind.parts == 0 ||
-                         axis_refused || axis_short;
+                         axis_refused || second_refused || axis_short || second_short;
     const std::size_t width = refused ? 1 : static_cast<std::size_t>(format.bytes);
     const std::size_t parts = refused ? 1 : static_cast<std::size_t>(kind.parts);
     const std::size_t points = refused ? 0 : static_cast<std::size_t>(params.xpts);
@@ -257,9 +328,14 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         FUZZ_CHECK(report == "... unsupported value kind (IKKF " + params.ikkf + ")\nEXIT\n\n");
     } else if (axis_refused) {
         FUZZ_CHECK(report == "... unsupported axis format (XFMT " + params.xfmt + ")\nEXIT\n\n");
+    } else if (second_refused) {
+        FUZZ_CHECK(report == "... unsupported axis format (YFMT " + params.yfmt + ")\nEXIT\n\n");
     } else if (axis_short) {
         FUZZ_CHECK(report == "... incomplete axis file (" + std::to_string(axis_values) + " of " +
                                  std::to_string(params.xpts) + " values)\nEXIT\n\n");
+    } else if (second_short) {
+        FUZZ_CHECK(report == "... incomplete axis file (" + std::to_string(second_values) +
+                                 " of " + std::to_string(params.ypts) + " values)\nEXIT\n\n");
     } else if (values % (points * parts) != 0) {
         const std::string first = "... " + std::to_string(values % (points * parts) * width) +
                                   " bytes remaining, incomplete conversion (?).\nFILE ERROR ";
@@ -272,6 +348,14 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     if (records == 0) {
         FUZZ_CHECK(csv.empty());
         return 0;
+    }
+    if (titled) {
+        const std::string titles = expected_titles(params, records, parts,
+                                                   second_format != nullptr ? &second_bytes
+                                                                            : nullptr,
+                                                   second_format, big_endian);
+        FUZZ_CHECK(csv.compare(0, titles.size(), titles) == 0);
+        csv.erase(0, titles.size());
     }
     FUZZ_CHECK(!csv.empty() && csv.back() == '\n');
     const std::vector<std::string> lines = split(csv.substr(0, csv.size() - 1), '\n');

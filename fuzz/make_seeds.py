@@ -18,15 +18,24 @@ PACK = {"": "d", "D": "d", "F": "f", "I": "i", "S": "h", "C": "b"}
 
 
 def converter(flags=0, xpts=0, ypts=0, repeat=0, irfmt="", ikkf="", reals=None, values=(),
-              order="<", tail=b"", xfmt=None, axis=()):
-    """A convert_fuzz input: header (see convert_fuzz.cpp), axis and data."""
-    flags |= (8 if reals else 0) | (32 if xfmt is not None else 0)
+              order="<", tail=b"", xfmt=None, axis=(), titles=None):
+    """A convert_fuzz input: header (see convert_fuzz.cpp), axes and data. titles:
+    (YMIN, YWID, YFMT or None for the even axis, second-axis values)."""
+    flags |= (8 if reals else 0) | (32 if xfmt is not None else 0) | (128 if titles else 0)
     head = struct.pack("<BiiBBB", flags, xpts, ypts, repeat, FORMATS[irfmt], KINDS[ikkf])
     if reals:
         head += struct.pack("<3d", *reals)
     if xfmt is not None:
         axis_bytes = struct.pack(f"{order}{len(axis)}{PACK.get(xfmt, 'd')}", *axis)
         head += struct.pack("<BH", FORMATS[xfmt], len(axis_bytes)) + axis_bytes
+    if titles:
+        ymin, ywid, yfmt, second = titles
+        head += struct.pack("<2d", ymin, ywid)
+        if yfmt is None:
+            head += b"\0"
+        else:
+            second_bytes = struct.pack(f"{order}{len(second)}{PACK.get(yfmt, 'd')}", *second)
+            head += struct.pack("<BH", 128 | FORMATS[yfmt], len(second_bytes)) + second_bytes
     pack = PACK.get(irfmt, "d")
     return head + struct.pack(f"{order}{len(values)}{pack}", *values) + tail
 
@@ -55,6 +64,23 @@ SEEDS = {
     },
     "convert": {
         "one_dimensional": converter(xpts=3, values=(1.0, 2.0, 3.0)),
+        "titles_one_dimensional_complex": converter(xpts=2, ikkf="CPLX", titles=(0, 0, None, ()),
+                                                    values=(1.0, -1.0, 2.5, 0.5, 3, 4, 5, 6)),
+        "titles_even_more_records": converter(xpts=2, ypts=3, titles=(-1.5, 3.0, None, ()),
+                                              values=range(10)),
+        "titles_even_one_point": converter(xpts=2, ypts=1, titles=(float("nan"), 1.0, None, ()),
+                                           values=(1.0, 2.0, 3.0, 4.0)),
+        "titles_below_one": converter(xpts=1, ypts=-2, titles=(0, 0, "D", ()), values=(7.0,)),
+        "titles_second_axis_big_endian": converter(flags=1, order=">", xpts=2, ypts=2,
+                                                   titles=(0, 0, "F", (0.02, 200.0)),
+                                                   values=(1.0, 2.0, 3.0, 4.0)),
+        "titles_second_axis_short": converter(xpts=2, ypts=3, titles=(0, 0, "S", (5, 6)),
+                                              values=(1.0, 2.0)),
+        "titles_second_axis_refused": converter(xpts=2, ypts=2, titles=(0, 0, "%s%n", ()),
+                                                values=(1.0, 2.0)),
+        "titles_threads_axis": converter(flags=64, repeat=4, xpts=3, ypts=2, xfmt="C",
+                                         axis=(1, 2, 3), titles=(0, 0, "I", (-7, 9)),
+                                         values=range(12)),
         "big_endian_two_dimensional": converter(flags=1, xpts=3, ypts=2, order=">",
                                                 values=(1.0, 2.0, 3.0, 4.25, -5.5, 6.125)),
         "incomplete_record": converter(xpts=4, ypts=2, values=range(1, 12), tail=b"\1\2\3"),
