@@ -245,9 +245,11 @@ void convert_spectrum(const run_settings& settings, const std::string& argument,
             errno = saved_errno;
         }
     }
-    // The second axis only titles the columns of a two-dimensional spectrum.
+    // The second axis file is read only where it titles the columns: a
+    // one-dimensional spectrum has no second axis, and a YPTS below 1 leaves
+    // the titles of the records empty.
     file_handle second_axis;
-    if (settings.options.header && params->ypts != 0 && params->ytyp == "IGD") {
+    if (settings.options.header && params->ypts > 0 && params->ytyp == "IGD") {
         second_axis = open_input(paths.second_axis, "rb", run);
         if (!second_axis) {
             run.status = 1;
