@@ -219,6 +219,14 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         params.xwid = as_double(header.take(8));
         params.mwfq = as_double(header.take(8));
     }
+    // The next `length` bytes of the input (fewer at its end) as a file's contents.
+    const auto take_file = [&](std::size_t length) {
+        const std::size_t start = std::min(header.pos, size);
+        std::string bytes(reinterpret_cast<const char*>(data + start),
+                          std::min(length, size - start));
+        header.pos = start + bytes.size();
+        return bytes;
+    };
     const bool with_axis = flags & 32;
     const value_format* axis_format = nullptr;
     std::string axis_bytes;
@@ -226,11 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         axis_format = &formats[header.take(1) % std::size(formats)];
         params.xtyp = "IGD";
         params.xfmt = axis_format->irfmt;
-        const std::size_t length = header.take(2);
-        const std::size_t start = std::min(header.pos, size);
-        axis_bytes.assign(reinterpret_cast<const char*>(data + start),
-                          std::min(length, size - start));
-        header.pos = start + axis_bytes.size();
+        axis_bytes = take_file(header.take(2));
     }
     const bool titled = flags & 128;
     const value_format* second_format = nullptr;
@@ -243,11 +247,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
             second_format = &formats[(choice & 127) % std::size(formats)];
             params.ytyp = "IGD";
             params.yfmt = second_format->irfmt;
-            const std::size_t length = header.take(2);
-            const std::size_t start = std::min(header.pos, size);
-            second_bytes.assign(reinterpret_cast<const char*>(data + start),
-                                std::min(length, size - start));
-            header.pos = start + second_bytes.size();
+            second_bytes = take_file(header.take(2));
         }
     }
     const bool big_endian = flags & 1;
