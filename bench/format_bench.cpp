@@ -1,8 +1,15 @@
-// Time per value of the fixed-point formatting alone: specrow's format_fixed
-// against snprintf and std::to_chars, on the values of a two-dimensional
-// benchmark set, at the converter's two precisions.
+// Time per value of the fixed-point formatting alone, at the converter's two
+// precisions: specrow's formatter one value per call and whole lists in one
+// call on every code path this processor has, against snprintf and
+// std::to_chars. Two sets of values: magnitudes of 1e-3 to 1e5 of both signs
+// drawn at random (no two neighbours alike, so branches on a value's sign or
+// length are not predicted), and the values of a two-dimensional benchmark set.
+// Every formatter's text is checked against snprintf's before it is timed.
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -12,9 +19,26 @@
 
 namespace {
 
+constexpr std::size_t list_length = 4096;
+
+// 2^18 values, log-uniform in magnitude from 1e-3 to 1e5, signs at random.
+const std::vector<double>& random_values()
+{
+    static const std::vector<double> values = [] {
+        std::vector<double> all(std::size_t{1} << 18);
+        noise_source noise;
+        for (double& value : all) {
+            const double magnitude = std::pow(10.0, 1.0 + 4.0 * next_noise(noise));
+            value = next_noise(noise) < 0 ? -magnitude : magnitude;
+        }
+        return all;
+    }();
+    return values;
+}
+
 // 64 records of 4096 points: every amplitude from 1e5 down, the noise-only
 // tails included.
-const std::vector<double>& sample_values()
+const std::vector<double>& spectrum_values()
 {
     static const std::vector<double> values = [] {
         std::vector<double> all, record;
@@ -28,50 +52,133 @@ const std::vector<double>& sample_values()
     return values;
 }
 
-template <typename Format>
-void run(benchmark::State& state, Format format)
+const std::vector<double>& values_of(int set) { return set == 0 ? random_values() : spectrum_values(); }
+
+std::string printf_list(const double* values, std::size_t count, int precision)
 {
-    const std::vector<double>& values = sample_values();
-    const int precision = static_cast<int>(state.range(0));
-    char text[fixed_max_chars + 1];
+    std::string text;
+    char number[fixed_max_chars + 1];
+    for (std::size_t i = 0; i < count; ++i) {
+        text += ',';
+        text.append(number, static_cast<std::size_t>(std::snprintf(number, sizeof number, "%.*f", precision, values[i])));
+    }
+    return text;
+}
+
+// Ends the program when `format`, given a list of values, writes other text
+// than snprintf: a wrong formatter is not worth timing.
+template <typename Format>
+void check(const char* name, Format format, int set, int precision)
+{
+    const std::vector<double>& values = values_of(set);
+    std::vector<char> text(list_length * (fixed_max_chars + 1));
+    for (std::size_t first = 0; first < values.size(); first += list_length) {
+        const char* end = format(text.data(), values.data() + first, list_length, precision);
+        if (std::string(text.data(), static_cast<std::size_t>(end - text.data())) != printf_list(values.data() + first, list_length, precision)) {
+            std::fprintf(stderr, "%s writes other text than snprintf at %d decimals\n", name, precision);
+            std::exit(1);
+        }
+    }
+}
+
+// One call per value, each after a comma as in a row.
+template <typename Format>
+char* each_value(Format format, char* out, const double* values, std::size_t count, int precision)
+{
+    char* p = out;
+    for (std::size_t i = 0; i < count; ++i) {
+        *p++ = ',';
+        p = format(p, values[i], precision);
+    }
+    return p;
+}
+
+template <typename Format>
+void run(benchmark::State& state, const char* name, Format format)
+{
+    const int set = static_cast<int>(state.range(0));
+    const int precision = static_cast<int>(state.range(1));
+    check(name, format, set, precision);
+    const std::vector<double>& values = values_of(set);
+    std::vector<char> text(list_length * (fixed_max_chars + 1));
     std::size_t bytes = 0;
     for (auto _ : state) {
-        for (double value : values) {
-            char* end = format(text, value, precision);
+        for (std::size_t first = 0; first < values.size(); first += list_length) {
+            char* end = format(text.data(), values.data() + first, list_length, precision);
             benchmark::DoNotOptimize(end);
-            bytes += static_cast<std::size_t>(end - text);
+            bytes += static_cast<std::size_t>(end - text.data());
         }
         benchmark::ClobberMemory();
     }
     benchmark::DoNotOptimize(bytes);
+    state.SetLabel(set == 0 ? "random 1e-3..1e5" : "spectrum");
     state.counters["per_value"] = benchmark::Counter(
         static_cast<double>(values.size()),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void format_fixed_bench(benchmark::State& state)
+void format_fixed_9_or_5(benchmark::State& state)
 {
-    run(state, [](char* out, double value, int precision) { return format_fixed(out, value, precision); });
-}
-
-void snprintf_bench(benchmark::State& state)
-{
-    run(state, [](char* out, double value, int precision) {
-        return out + std::snprintf(out, fixed_max_chars + 1, "%.*f", precision, value);
+    run(state, "format_fixed_9/5", [](char* out, const double* values, std::size_t count, int precision) {
+        return each_value(
+            [](char* p, double value, int decimals) {
+                return decimals == 9 ? format_fixed_9(p, value) : format_fixed_5(p, value);
+            },
+            out, values, count, precision);
     });
 }
 
-void to_chars_bench(benchmark::State& state)
+template <fixed_path path>
+void format_fixed_list(benchmark::State& state)
 {
-    run(state, [](char* out, double value, int precision) {
-        return std::to_chars(out, out + fixed_max_chars, value, std::chars_format::fixed, precision).ptr;
+    if (!fixed_path_supported(path)) {
+        state.SkipWithError("this processor lacks the path");
+        return;
+    }
+    run(state, "format_fixed_9/5_list", [](char* out, const double* values, std::size_t count, int precision) {
+        return precision == 9 ? format_fixed_9_list(out, values, count, path)
+                              : format_fixed_5_list(out, values, count, path);
     });
+}
+
+void snprintf_each(benchmark::State& state)
+{
+    run(state, "snprintf", [](char* out, const double* values, std::size_t count, int precision) {
+        return each_value(
+            [](char* p, double value, int decimals) {
+                return p + std::snprintf(p, fixed_max_chars + 1, "%.*f", decimals, value);
+            },
+            out, values, count, precision);
+    });
+}
+
+void to_chars_each(benchmark::State& state)
+{
+    run(state, "std::to_chars", [](char* out, const double* values, std::size_t count, int precision) {
+        return each_value(
+            [](char* p, double value, int decimals) {
+                return std::to_chars(p, p + fixed_max_chars, value, std::chars_format::fixed, decimals).ptr;
+            },
+            out, values, count, precision);
+    });
+}
+
+// Arguments: the set (0 random, 1 spectrum), the precision.
+void arguments(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"set", "decimals"});
+    for (int set : {0, 1})
+        for (int precision : {9, 5})
+            b->Args({set, precision});
 }
 
 }  // namespace
 
-BENCHMARK(format_fixed_bench)->Arg(9)->Arg(5);
-BENCHMARK(snprintf_bench)->Arg(9)->Arg(5);
-BENCHMARK(to_chars_bench)->Arg(9)->Arg(5);
+BENCHMARK(format_fixed_9_or_5)->Apply(arguments);
+BENCHMARK(format_fixed_list<fixed_path::portable>)->Name("format_fixed_list/portable")->Apply(arguments);
+BENCHMARK(format_fixed_list<fixed_path::avx2>)->Name("format_fixed_list/avx2")->Apply(arguments);
+BENCHMARK(format_fixed_list<fixed_path::avx512>)->Name("format_fixed_list/avx512")->Apply(arguments);
+BENCHMARK(snprintf_each)->Apply(arguments);
+BENCHMARK(to_chars_each)->Apply(arguments);
 
 BENCHMARK_MAIN();

@@ -141,6 +141,15 @@ SEEDS = {
             ("infinity", float("inf"), 5),
             ("nan", float("nan"), 9),
         )
+    } | {
+        # Lists: whole groups of vector lanes of ordinary values, with ties,
+        # carries and the edges of the fast range among them, and one group
+        # with a value that the vector code leaves to the portable one.
+        "list_ordinary": struct.pack("<dB", 3390.0, 9) + struct.pack(
+            "<16d", -0.015625, 0.9999999996, 1 / 1024, -99999.999995, 2.0**-12, 67108863.99999999,
+            -5.5, 0.0029296875, 1e-3, -1e5, 12345.678901234, -0.3, 7.0, 0.5, 2.0**25, -2.0**-11),
+        "list_mixed": struct.pack("<dB", -1.0, 5) + struct.pack(
+            "<12d", 1.5, -2.25, 3.0, 0.0, 4.125, -5.0, 6.0625, 1e-12, 1e9, float("inf"), -0.1, 2.5),
     },
     "names": {
         "description_name": b"sample.DSC",

@@ -1,28 +1,33 @@
 #include "fixed_format.h"
 
 #include <bit>
-#include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define SPECROW_X86_PATHS 1
+#include <immintrin.h>
+#endif
 
 namespace {
 
-// Fallback for what the integer path below does not cover: infinities, NaNs
-// and magnitudes from 2^64 up. The standard library's fixed formatting is
-// exact and writes the same bytes as printf.
-char* format_fixed_slow(char* out, double value, int precision)
+// Fallback for what the integer paths below do not cover: infinities, NaNs
+// and magnitudes from 2^64 up. printf's fixed formatting is exact; the program
+// never changes the locale, so the point is a full stop. (std::to_chars for
+// binary64 is missing from some standard libraries still in use.)
+[[gnu::noinline]] char* format_fixed_slow(char* out, double value, int precision)
 {
-    return std::to_chars(out, out + fixed_max_chars, value, std::chars_format::fixed, precision).ptr;
+    char text[fixed_max_chars + 1];  // snprintf always ends with a terminator
+    const int length = std::snprintf(text, sizeof text, "%.*f", precision, value);
+    if (length <= 0)
+        return out;
+    const std::size_t size =
+        static_cast<std::size_t>(length) < fixed_max_chars ? static_cast<std::size_t>(length) : fixed_max_chars;
+    std::memcpy(out, text, size);
+    return out + size;
 }
-
-#ifdef __SIZEOF_INT128__
-
-__extension__ typedef unsigned __int128 uint128;
-
-constexpr char digit_pairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
 
 constexpr std::uint64_t powers_of_ten[] = {
     1ULL,
@@ -47,6 +52,99 @@ constexpr std::uint64_t powers_of_ten[] = {
     10000000000000000000ULL,
 };
 
+constexpr std::uint64_t ascii_zeros = 0x3030303030303030ULL;
+
+// The eight decimal digits of `n` below 10^8, leading zeros included, as ASCII
+// in the order they are written to memory. The digits are split into lanes of
+// one 64-bit word (two of 32 bits, then four of 16, then eight of 8) and every
+// lane is divided at once by one multiplication: 10486 / 2^20 divides any lane
+// below 10^4 by 100 exactly, 103 / 2^10 any lane below 100 by 10. The first
+// split uses 0xd1b71759 / 2^45, which divides any 32-bit number by 10^4
+// exactly, as one 64-bit product instead of a 128-bit one.
+inline std::uint64_t eight_digits(std::uint64_t n)
+{
+    const std::uint64_t ten_thousands = (n * 0xd1b71759) >> 45;
+    std::uint64_t x = ten_thousands | ((n - 10000 * ten_thousands) << 32);
+    const std::uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007f0000007fULL;
+    x = ((x - 100 * hundreds) << 16) | hundreds;
+    const std::uint64_t tens = ((x * 103) >> 10) & 0x000f000f000f000fULL;
+    x = ((x - 10 * tens) << 8) | tens;
+    x += ascii_zeros;
+    if constexpr (std::endian::native == std::endian::big)
+        x = __builtin_bswap64(x);
+    return x;
+}
+
+// How many of the eight digits of `ascii` (from eight_digits) are leading
+// zeros, at most 7, so that a zero keeps its one digit. Counting zero bytes
+// from the first in memory needs no branch: the bit of the last digit is
+// always set.
+inline int leading_zero_digits(std::uint64_t ascii)
+{
+    const std::uint64_t values = ascii - ascii_zeros;
+    if constexpr (std::endian::native == std::endian::big)
+        return __builtin_clzll(values | 1) / 8;
+    else
+        return __builtin_ctzll(values | (std::uint64_t{1} << 63)) / 8;
+}
+
+// `ascii` with its first `count` bytes in memory dropped and the rest moved up.
+inline std::uint64_t drop_first_bytes(std::uint64_t ascii, int count)
+{
+    if constexpr (std::endian::native == std::endian::big)
+        return ascii << (8 * count);
+    else
+        return ascii >> (8 * count);
+}
+
+// The digits of an integer part below 10^8 go out in one store after the
+// leading zeros are shifted out of the word; the bytes past the number lie
+// within the room the caller provides and are overwritten by what follows.
+// Shifting in the register, not in memory, spares a load that would wait for
+// the store before it.
+inline char* write_small_integer(char* out, std::uint64_t n)
+{
+    const std::uint64_t ascii = eight_digits(n);
+    const int zeros = leading_zero_digits(ascii);
+    const std::uint64_t moved = drop_first_bytes(ascii, zeros);
+    std::memcpy(out, &moved, sizeof moved);
+    return out + 8 - zeros;
+}
+
+// The point and exactly 9 or 5 decimals of `fraction` (below 10^precision).
+template <int precision>
+inline char* write_point_and_decimals(char* out, std::uint64_t fraction)
+{
+    if constexpr (precision == 9) {
+        // 1441151881 / 2^57 divides any number below 10^9 by 10^8 exactly.
+        const std::uint64_t first = (fraction * 1441151881) >> 57;
+        out[0] = '.';
+        out[1] = static_cast<char>('0' + first);
+        const std::uint64_t ascii = eight_digits(fraction - first * 100000000);
+        std::memcpy(out + 2, &ascii, sizeof ascii);
+        return out + 10;
+    } else {
+        static_assert(precision == 5);
+        // "000ddddd": the third zero becomes the point, the first two go.
+        std::uint64_t ascii = drop_first_bytes(eight_digits(fraction), 2);
+        if constexpr (std::endian::native == std::endian::big)
+            ascii ^= std::uint64_t{'0' ^ '.'} << 56;
+        else
+            ascii ^= std::uint64_t{'0' ^ '.'};
+        std::memcpy(out, &ascii, sizeof ascii);
+        return out + 6;
+    }
+}
+
+#ifdef __SIZEOF_INT128__
+
+__extension__ typedef unsigned __int128 uint128;
+
+constexpr char digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // Writes the `count` lowest decimal digits of `n`, leading zeros included, so
 // that the last one lands just before `end`.
 inline void write_digits_before(char* end, std::uint64_t n, int count)
@@ -69,24 +167,6 @@ inline int decimal_length(std::uint64_t n)
     return guess + (guess == 0 || n >= powers_of_ten[guess]);
 }
 
-// The eight decimal digits of `n` below 10^8, leading zeros included, as ASCII
-// in the order they are written to memory. The digits are split into lanes of
-// one 64-bit word (two of 32 bits, then four of 16, then eight of 8) and every
-// lane is divided at once by one multiplication: 10486 / 2^20 divides any lane
-// below 10^4 by 100 exactly, 103 / 2^10 any lane below 100 by 10.
-inline std::uint64_t eight_digits(std::uint64_t n)
-{
-    std::uint64_t x = (n / 10000) | ((n % 10000) << 32);
-    const std::uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007f0000007fULL;
-    x = ((x - 100 * hundreds) << 16) | hundreds;
-    const std::uint64_t tens = ((x * 103) >> 10) & 0x000f000f000f000fULL;
-    x = ((x - 10 * tens) << 8) | tens;
-    x += 0x3030303030303030ULL;
-    if constexpr (std::endian::native == std::endian::big)
-        x = __builtin_bswap64(x);
-    return x;
-}
-
 // Writes the decimal digits of `n`; returns the end of the text.
 inline char* write_integer(char* out, std::uint64_t n)
 {
@@ -95,56 +175,22 @@ inline char* write_integer(char* out, std::uint64_t n)
         write_digits_before(out + digits, n, digits);
         return out + digits;
     }
-    // All eight digits go out in one store after the leading zeros (all but
-    // the last) are shifted out of the word; the bytes past the number lie
-    // within the room the caller provides and are overwritten by what follows
-    // or left unused. Shifting in the register, not in memory, spares a load
-    // that would wait for the store before it.
-    std::uint64_t ascii = eight_digits(n);
-    const std::uint64_t values = ascii - 0x3030303030303030ULL;
-    int leading_zeros = 7;
-    if constexpr (std::endian::native == std::endian::big) {
-        if (values != 0)
-            leading_zeros = __builtin_clzll(values) / 8;
-        ascii <<= 8 * leading_zeros;
-    } else {
-        if (values != 0)
-            leading_zeros = __builtin_ctzll(values) / 8;
-        ascii >>= 8 * leading_zeros;
-    }
-    std::memcpy(out, &ascii, sizeof ascii);
-    return out + 8 - leading_zeros;
+    return write_small_integer(out, n);
 }
 
 // Writes exactly `precision` digits of `fraction` (below 10^precision);
 // returns the end of the text.
 inline char* write_decimals(char* out, std::uint64_t fraction, int precision)
 {
-    switch (precision) {
-    case 9: {
-        out[0] = static_cast<char>('0' + fraction / 100000000);
-        const std::uint64_t ascii = eight_digits(fraction % 100000000);
-        std::memcpy(out + 1, &ascii, sizeof ascii);
-        return out + 9;
-    }
-    case 5: {
-        // The last four of the eight digits of a number below 10^4.
-        out[0] = static_cast<char>('0' + fraction / 10000);
-        const std::uint64_t ascii = eight_digits(fraction % 10000);
-        std::memcpy(out + 1, reinterpret_cast<const char*>(&ascii) + 4, 4);
-        return out + 5;
-    }
-    default:
-        write_digits_before(out + precision, fraction, precision);
-        return out + precision;
-    }
+    write_digits_before(out + precision, fraction, precision);
+    return out + precision;
 }
 
 #endif
 
-// The formatting itself; inlined into each caller below, so that the two
-// precisions the converter uses get their constants folded in.
-[[gnu::always_inline]] inline char* format_fixed_inline(char* out, double value, int precision)
+// Any value at any precision: the integer part up to 2^64 and every
+// magnitude below it, each with its own exact arithmetic.
+char* format_fixed_general(char* out, double value, int precision)
 {
 #ifdef __SIZEOF_INT128__
     std::uint64_t bits;
@@ -165,8 +211,7 @@ inline char* write_decimals(char* out, std::uint64_t fraction, int precision)
     std::uint64_t fraction = 0;  // the decimals, as an integer below 10^precision
     const std::uint64_t scale = powers_of_ten[precision];
     // Round half to even on the exact remainder; the last digit written is the
-    // integer's when there are no decimals. Without branches: whether a value
-    // rounds up is as good as random from one value to the next.
+    // integer's when there are no decimals.
     auto round = [&](bool above_half, bool at_half) {
         const std::uint64_t last = precision == 0 ? integer : fraction;
         fraction += above_half | (at_half & last);
@@ -221,13 +266,389 @@ inline char* write_decimals(char* out, std::uint64_t fraction, int precision)
 #endif
 }
 
+// The converter's values, from 2^-12 up to below 2^26, split into the
+// integer part (below 10^8, so eight digits hold it) and the decimals, rounded
+// half to even on the exact remainder. False for any other value, which
+// format_fixed_general then writes. Random data defeat branch prediction, so
+// the common case takes no branch that depends on the value's digits.
+template <int precision>
+inline bool split_fixed(std::uint64_t bits, std::uint64_t& integer, std::uint64_t& fraction)
+{
+    constexpr std::uint64_t scale = powers_of_ten[precision];
+    const unsigned biased_exponent = static_cast<unsigned>(bits >> 52) & 0x7ff;
+    // |value| in [2^-12, 2^26): biased exponents 1011 to 1048.
+    if (biased_exponent - 1011 >= 1049 - 1011)
+        return false;
+    const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    // |value| = mantissa / 2^shift, shift from 27 to 64.
+    const unsigned shift = 1075 - biased_exponent;
+    // Two shifts, as one by 64 would be undefined.
+    integer = (mantissa >> (shift - 27)) >> 27;
+    // The fraction bits as a 64-bit binary fraction, times 10^precision: the
+    // high word holds the decimals, the low word the rest in units of 2^-64.
+    // 10^precision < 2^32, so the product is two 32-bit by 64-bit ones.
+    const std::uint64_t binary_fraction = mantissa << (64 - shift);
+    const std::uint64_t low = (binary_fraction & 0xffffffff) * scale;
+    const std::uint64_t high = (binary_fraction >> 32) * scale;
+    fraction = (high + (low >> 32)) >> 32;
+    const std::uint64_t rest = (high << 32) + low;
+    constexpr std::uint64_t half = std::uint64_t{1} << 63;
+    fraction += (rest > half) | ((rest == half) & fraction);
+    const bool carry = fraction == scale;
+    integer += carry;
+    fraction -= carry ? scale : 0;
+    return true;
+}
+
+template <int precision>
+[[gnu::always_inline]] inline char* format_fixed_fast(char* out, double value)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    std::uint64_t integer, fraction;
+    if (!split_fixed<precision>(bits, integer, fraction)) [[unlikely]]
+        return format_fixed_general(out, value, precision);
+    *out = '-';
+    char* p = out + (bits >> 63);
+    p = write_small_integer(p, integer);
+    return write_point_and_decimals<precision>(p, fraction);
+}
+
+template <int precision>
+char* format_list_portable(char* out, const double* values, std::size_t count)
+{
+    char* p = out;
+    for (std::size_t i = 0; i < count; ++i) {
+        *p = ',';
+        p = format_fixed_fast<precision>(p + 1, values[i]);
+    }
+    return p;
+}
+
+#ifdef SPECROW_X86_PATHS
+
+// GCC 12 takes the unset vectors that some AVX-512 intrinsics start from for
+// uninitialised variables.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// The vector paths do the arithmetic of split_fixed and eight_digits in
+// 64-bit lanes, four values at a time with AVX2 and eight with AVX-512. A group
+// of which any value lies outside the range of split_fixed is written by the
+// portable code. Each value is then written with one 16-byte store: its
+// integer digits and ",-." and the first decimals lie side by side in a
+// 16-byte block, and one byte shuffle, chosen by the count of leading zeros
+// and the sign, puts the comma, the sign if negative, the integer without its
+// leading zeros, the point and the decimals in order.
+
+// The bytes of a value's block: 8 integer digits, then ',', '-', '.' and the
+// first decimal (9 decimals) or the 5 decimals (5 decimals).
+constexpr int block_comma = 8;
+constexpr int block_minus = 9;
+constexpr int block_point = 10;
+
+struct shuffle_table {
+    alignas(16) unsigned char order[16][16];  // by 2 * leading zeros + negative
+    unsigned char length[16];                 // the comma up to the last byte taken from the block
+};
+
+constexpr shuffle_table make_shuffle_table()
+{
+    shuffle_table table{};
+    for (int zeros = 0; zeros < 8; ++zeros) {
+        for (int negative = 0; negative < 2; ++negative) {
+            unsigned char* order = table.order[2 * zeros + negative];
+            int j = 0;
+            order[j++] = block_comma;
+            if (negative != 0)
+                order[j++] = block_minus;
+            for (int digit = zeros; digit < 8; ++digit)
+                order[j++] = static_cast<unsigned char>(digit);
+            for (int b = block_point; j < 16; ++b)
+                order[j++] = static_cast<unsigned char>(b < 16 ? b : 15);
+            table.length[2 * zeros + negative] = static_cast<unsigned char>(1 + negative + 8 - zeros);
+        }
+    }
+    return table;
+}
+
+constexpr shuffle_table shuffles = make_shuffle_table();
+
+// The block's second half before the decimals are put in: ',', '-', '.'.
+constexpr std::uint64_t block_marks = std::uint64_t{','} | std::uint64_t{'-'} << 8 | std::uint64_t{'.'} << 16;
+
+// Writes the values whose blocks lie at `blocks` (block j at offset
+// `offsets[j]`), with the keys 2 * leading zeros + negative; for 9 decimals
+// the last 8 decimals follow in `tails`.
+template <int precision, int lanes>
+[[gnu::target("ssse3"), gnu::always_inline]] inline char* write_blocks(char* p, const unsigned char* blocks,
+                                                                      const int* offsets, const std::uint64_t* keys,
+                                                                      const std::uint64_t* tails)
+{
+    for (int j = 0; j < lanes; ++j) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + offsets[j]));
+        const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles.order[keys[j]]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_shuffle_epi8(block, order));
+        p += shuffles.length[keys[j]];
+        if constexpr (precision == 9) {
+            std::memcpy(p + 2, &tails[j], 8);
+            p += 10;
+        } else {
+            p += 6;
+        }
+    }
+    return p;
+}
+
+template <int precision>
+inline char* write_group_portable(char* p, const double* values, int lanes)
+{
+    for (int j = 0; j < lanes; ++j) {
+        *p = ',';
+        p = format_fixed_fast<precision>(p + 1, values[j]);
+    }
+    return p;
+}
+
+// 0xd1b71759 / 2^45 divides any 32-bit number by 10^4 exactly, 5243 / 2^19
+// any number below 10^4 by 100, 6554 / 2^16 any below 100 by 10.
+[[gnu::target("avx2")]] inline __m256i eight_digits_avx2(__m256i n)
+{
+    const __m256i ten_thousands = _mm256_srli_epi64(_mm256_mul_epu32(n, _mm256_set1_epi64x(0xd1b71759)), 45);
+    const __m256i below = _mm256_sub_epi64(n, _mm256_mul_epu32(ten_thousands, _mm256_set1_epi64x(10000)));
+    __m256i x = _mm256_or_si256(ten_thousands, _mm256_slli_epi64(below, 32));
+    const __m256i hundreds = _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi32(5243)), 3);
+    const __m256i below_hundred = _mm256_sub_epi32(x, _mm256_mullo_epi16(hundreds, _mm256_set1_epi32(100)));
+    x = _mm256_or_si256(hundreds, _mm256_slli_epi32(below_hundred, 16));
+    const __m256i tens = _mm256_mulhi_epu16(x, _mm256_set1_epi16(6554));
+    const __m256i ones = _mm256_sub_epi16(x, _mm256_mullo_epi16(tens, _mm256_set1_epi16(10)));
+    x = _mm256_or_si256(tens, _mm256_slli_epi16(ones, 8));
+    return _mm256_add_epi8(x, _mm256_set1_epi8('0'));
+}
+
+template <int precision>
+[[gnu::target("avx2")]] char* format_list_avx2(char* out, const double* values, std::size_t count)
+{
+    constexpr std::uint64_t scale = powers_of_ten[precision];
+    const __m256i scales = _mm256_set1_epi64x(scale);
+    const __m256i sign_bit = _mm256_set1_epi64x(INT64_MIN);
+    const __m256i ones = _mm256_set1_epi64x(1);
+    // Blocks of values 0 and 2 lie in the first 32 bytes, of 1 and 3 in the next.
+    static constexpr int offsets[4] = {0, 32, 16, 48};
+    char* p = out;
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m256i bits = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + i));
+        const __m256i biased = _mm256_and_si256(_mm256_srli_epi64(bits, 52), _mm256_set1_epi64x(0x7ff));
+        // Biased exponents 1011 to 1048, compared as signed numbers.
+        const __m256i outside =
+            _mm256_or_si256(_mm256_cmpgt_epi64(biased, _mm256_set1_epi64x(1048)),
+                            _mm256_cmpgt_epi64(_mm256_set1_epi64x(1011), biased));
+        if (!_mm256_testz_si256(outside, outside)) {
+            p = write_group_portable<precision>(p, values + i, 4);
+            continue;
+        }
+        const __m256i mantissa = _mm256_or_si256(_mm256_and_si256(bits, _mm256_set1_epi64x((std::int64_t{1} << 52) - 1)),
+                                                 _mm256_set1_epi64x(std::int64_t{1} << 52));
+        const __m256i shift = _mm256_sub_epi64(_mm256_set1_epi64x(1075), biased);
+        // Variable shifts by 64 give zero, as wanted here.
+        __m256i integer = _mm256_srlv_epi64(mantissa, shift);
+        const __m256i binary_fraction = _mm256_sllv_epi64(mantissa, _mm256_sub_epi64(_mm256_set1_epi64x(64), shift));
+        const __m256i low = _mm256_mul_epu32(binary_fraction, scales);
+        const __m256i high = _mm256_mul_epu32(_mm256_srli_epi64(binary_fraction, 32), scales);
+        __m256i fraction = _mm256_srli_epi64(_mm256_add_epi64(high, _mm256_srli_epi64(low, 32)), 32);
+        const __m256i rest = _mm256_add_epi64(_mm256_slli_epi64(high, 32), low);
+        // rest > 2^63 unsigned is (rest ^ 2^63) > 0 signed.
+        const __m256i above_half = _mm256_cmpgt_epi64(_mm256_xor_si256(rest, sign_bit), _mm256_setzero_si256());
+        const __m256i at_half = _mm256_cmpeq_epi64(rest, sign_bit);
+        const __m256i odd = _mm256_cmpeq_epi64(_mm256_and_si256(fraction, ones), ones);
+        fraction = _mm256_sub_epi64(fraction, _mm256_or_si256(above_half, _mm256_and_si256(at_half, odd)));
+        const __m256i carry = _mm256_cmpeq_epi64(fraction, scales);
+        integer = _mm256_sub_epi64(integer, carry);
+        fraction = _mm256_andnot_si256(carry, fraction);
+
+        // The block's second half: ",-." and the first decimal, or ",-" and
+        // the point over the three leading zeros of five decimals.
+        __m256i marks, tails = _mm256_setzero_si256();
+        if constexpr (precision == 9) {
+            const __m256i first = _mm256_srli_epi64(_mm256_mul_epu32(fraction, _mm256_set1_epi64x(1441151881)), 57);
+            tails = eight_digits_avx2(_mm256_sub_epi64(fraction, _mm256_mul_epu32(first, _mm256_set1_epi64x(100000000))));
+            marks = _mm256_or_si256(_mm256_set1_epi64x(block_marks | std::uint64_t{'0'} << 24), _mm256_slli_epi64(first, 24));
+        } else {
+            marks = _mm256_xor_si256(eight_digits_avx2(fraction), _mm256_set1_epi64x(block_marks ^ 0x303030));
+        }
+        // 7 minus the number of powers of ten from 10 to 10^7 not above the integer.
+        __m256i zeros = _mm256_set1_epi64x(7);
+        for (std::uint64_t power = 10; power <= 10000000; power *= 10)
+            zeros = _mm256_add_epi64(zeros, _mm256_cmpgt_epi64(integer, _mm256_set1_epi64x(static_cast<std::int64_t>(power - 1))));
+        const __m256i keys = _mm256_or_si256(_mm256_slli_epi64(zeros, 1), _mm256_srli_epi64(bits, 63));
+
+        const __m256i digits = eight_digits_avx2(integer);
+        alignas(32) unsigned char blocks[64];
+        alignas(32) std::uint64_t key_of[4], tail_of[4];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(blocks), _mm256_unpacklo_epi64(digits, marks));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(blocks + 32), _mm256_unpackhi_epi64(digits, marks));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(key_of), keys);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(tail_of), tails);
+        p = write_blocks<precision, 4>(p, blocks, offsets, key_of, tail_of);
+    }
+    return write_group_portable<precision>(p, values + i, static_cast<int>(count - i));
+}
+
+[[gnu::target("avx512f,avx512bw")]] inline __m512i eight_digits_avx512(__m512i n)
+{
+    const __m512i ten_thousands = _mm512_srli_epi64(_mm512_mul_epu32(n, _mm512_set1_epi64(0xd1b71759)), 45);
+    const __m512i below = _mm512_sub_epi64(n, _mm512_mul_epu32(ten_thousands, _mm512_set1_epi64(10000)));
+    __m512i x = _mm512_or_si512(ten_thousands, _mm512_slli_epi64(below, 32));
+    const __m512i hundreds = _mm512_srli_epi16(_mm512_mulhi_epu16(x, _mm512_set1_epi32(5243)), 3);
+    const __m512i below_hundred = _mm512_sub_epi32(x, _mm512_mullo_epi16(hundreds, _mm512_set1_epi32(100)));
+    x = _mm512_or_si512(hundreds, _mm512_slli_epi32(below_hundred, 16));
+    const __m512i tens = _mm512_mulhi_epu16(x, _mm512_set1_epi16(6554));
+    const __m512i ones = _mm512_sub_epi16(x, _mm512_mullo_epi16(tens, _mm512_set1_epi16(10)));
+    x = _mm512_or_si512(tens, _mm512_slli_epi16(ones, 8));
+    return _mm512_add_epi8(x, _mm512_set1_epi8('0'));
+}
+
+template <int precision>
+[[gnu::target("avx512f,avx512bw,avx512cd")]] char* format_list_avx512(char* out, const double* values,
+                                                                     std::size_t count)
+{
+    constexpr std::uint64_t scale = powers_of_ten[precision];
+    const __m512i scales = _mm512_set1_epi64(scale);
+    const __m512i half = _mm512_set1_epi64(INT64_MIN);
+    const __m512i ones = _mm512_set1_epi64(1);
+    // Blocks of the even values lie in the first 64 bytes, of the odd ones in the next.
+    static constexpr int offsets[8] = {0, 64, 16, 80, 32, 96, 48, 112};
+    char* p = out;
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m512i bits = _mm512_loadu_si512(values + i);
+        const __m512i biased = _mm512_and_si512(_mm512_srli_epi64(bits, 52), _mm512_set1_epi64(0x7ff));
+        // Biased exponents 1011 to 1048.
+        const __mmask8 inside =
+            _mm512_cmplt_epu64_mask(_mm512_sub_epi64(biased, _mm512_set1_epi64(1011)), _mm512_set1_epi64(1049 - 1011));
+        if (inside != 0xff) {
+            p = write_group_portable<precision>(p, values + i, 8);
+            continue;
+        }
+        const __m512i mantissa = _mm512_or_si512(_mm512_and_si512(bits, _mm512_set1_epi64((std::int64_t{1} << 52) - 1)),
+                                                 _mm512_set1_epi64(std::int64_t{1} << 52));
+        const __m512i shift = _mm512_sub_epi64(_mm512_set1_epi64(1075), biased);
+        // Variable shifts by 64 give zero, as wanted here.
+        __m512i integer = _mm512_srlv_epi64(mantissa, shift);
+        const __m512i binary_fraction = _mm512_sllv_epi64(mantissa, _mm512_sub_epi64(_mm512_set1_epi64(64), shift));
+        const __m512i low = _mm512_mul_epu32(binary_fraction, scales);
+        const __m512i high = _mm512_mul_epu32(_mm512_srli_epi64(binary_fraction, 32), scales);
+        __m512i fraction = _mm512_srli_epi64(_mm512_add_epi64(high, _mm512_srli_epi64(low, 32)), 32);
+        const __m512i rest = _mm512_add_epi64(_mm512_slli_epi64(high, 32), low);
+        const __mmask8 up = _mm512_cmpgt_epu64_mask(rest, half) |
+                            (_mm512_cmpeq_epu64_mask(rest, half) & _mm512_test_epi64_mask(fraction, ones));
+        fraction = _mm512_mask_add_epi64(fraction, up, fraction, ones);
+        const __mmask8 carry = _mm512_cmpeq_epu64_mask(fraction, scales);
+        integer = _mm512_mask_add_epi64(integer, carry, integer, ones);
+        fraction = _mm512_maskz_mov_epi64(static_cast<__mmask8>(~carry), fraction);
+
+        __m512i marks, tails = _mm512_setzero_si512();
+        if constexpr (precision == 9) {
+            const __m512i first = _mm512_srli_epi64(_mm512_mul_epu32(fraction, _mm512_set1_epi64(1441151881)), 57);
+            tails = eight_digits_avx512(_mm512_sub_epi64(fraction, _mm512_mul_epu32(first, _mm512_set1_epi64(100000000))));
+            marks = _mm512_or_si512(_mm512_set1_epi64(block_marks | std::uint64_t{'0'} << 24), _mm512_slli_epi64(first, 24));
+        } else {
+            marks = _mm512_xor_si512(eight_digits_avx512(fraction), _mm512_set1_epi64(block_marks ^ 0x303030));
+        }
+        const __m512i digits = eight_digits_avx512(integer);
+        // Leading zeros: the zero bytes below the lowest set bit of the digit
+        // values; the last digit's top bit keeps a zero's one digit.
+        const __m512i digit_values =
+            _mm512_or_si512(_mm512_sub_epi64(digits, _mm512_set1_epi64(ascii_zeros)), half);
+        const __m512i lowest_bit = _mm512_and_si512(digit_values, _mm512_sub_epi64(_mm512_setzero_si512(), digit_values));
+        const __m512i zeros = _mm512_srli_epi64(_mm512_sub_epi64(_mm512_set1_epi64(63), _mm512_lzcnt_epi64(lowest_bit)), 3);
+        const __m512i keys = _mm512_or_si512(_mm512_slli_epi64(zeros, 1), _mm512_srli_epi64(bits, 63));
+
+        alignas(64) unsigned char blocks[128];
+        alignas(64) std::uint64_t key_of[8], tail_of[8];
+        _mm512_store_si512(blocks, _mm512_unpacklo_epi64(digits, marks));
+        _mm512_store_si512(blocks + 64, _mm512_unpackhi_epi64(digits, marks));
+        _mm512_store_si512(key_of, keys);
+        _mm512_store_si512(tail_of, tails);
+        p = write_blocks<precision, 8>(p, blocks, offsets, key_of, tail_of);
+    }
+    return write_group_portable<precision>(p, values + i, static_cast<int>(count - i));
+}
+
+bool avx2_supported()
+{
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported;
+}
+
+bool avx512_supported()
+{
+    static const bool supported = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                                  __builtin_cpu_supports("avx512cd");
+    return supported;
+}
+
+#endif
+
+template <int precision>
+char* format_list(char* out, const double* values, std::size_t count, fixed_path path)
+{
+#ifdef SPECROW_X86_PATHS
+    if (path == fixed_path::avx512)
+        return format_list_avx512<precision>(out, values, count);
+    if (path == fixed_path::avx2)
+        return format_list_avx2<precision>(out, values, count);
+#endif
+    (void)path;
+    return format_list_portable<precision>(out, values, count);
+}
+
 }  // namespace
 
 char* format_fixed(char* out, double value, int precision)
 {
-    return format_fixed_inline(out, value, precision);
+    return format_fixed_general(out, value, precision);
 }
 
-char* format_fixed_9(char* out, double value) { return format_fixed_inline(out, value, 9); }
+char* format_fixed_9(char* out, double value) { return format_fixed_fast<9>(out, value); }
 
-char* format_fixed_5(char* out, double value) { return format_fixed_inline(out, value, 5); }
+char* format_fixed_5(char* out, double value) { return format_fixed_fast<5>(out, value); }
+
+bool fixed_path_supported(fixed_path path)
+{
+    switch (path) {
+    case fixed_path::portable:
+        return true;
+#ifdef SPECROW_X86_PATHS
+    case fixed_path::avx2:
+        return avx2_supported();
+    case fixed_path::avx512:
+        return avx512_supported();
+#endif
+    default:
+        return false;
+    }
+}
+
+fixed_path best_fixed_path()
+{
+    static const fixed_path best = [] {
+        for (fixed_path path : {fixed_path::avx512, fixed_path::avx2})
+            if (fixed_path_supported(path))
+                return path;
+        return fixed_path::portable;
+    }();
+    return best;
+}
+
+char* format_fixed_9_list(char* out, const double* values, std::size_t count, fixed_path path)
+{
+    return format_list<9>(out, values, count, path);
+}
+
+char* format_fixed_5_list(char* out, const double* values, std::size_t count, fixed_path path)
+{
+    return format_list<5>(out, values, count, path);
+}

@@ -19,4 +19,21 @@ char* format_fixed(char* out, double value, int precision);
 char* format_fixed_9(char* out, double value);
 char* format_fixed_5(char* out, double value);
 
+// The code that formats lists: portable C++, built and usable everywhere, and
+// vector code for x86-64 processors with AVX2 or AVX-512, chosen at run time.
+// All write the same bytes.
+enum class fixed_path { portable, avx2, avx512 };
+
+// Whether this processor can run `path`; portable is always true.
+bool fixed_path_supported(fixed_path path);
+
+// The fastest path this processor supports, decided at the first call.
+fixed_path best_fixed_path();
+
+// Writes a comma and a value, as format_fixed_9 or format_fixed_5 writes it,
+// for each of the `count` values in turn; returns the end of the text. `out` must have room for count * (fixed_max_chars + 1)
+// characters. `path` must be one that fixed_path_supported accepts.
+char* format_fixed_9_list(char* out, const double* values, std::size_t count, fixed_path path);
+char* format_fixed_5_list(char* out, const double* values, std::size_t count, fixed_path path);
+
 #endif

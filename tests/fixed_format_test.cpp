@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,45 @@ std::string fixed(double value, int precision)
 {
     char text[fixed_max_chars];
     return std::string(text, format_fixed(text, value, precision));
+}
+
+// The converter's two precisions, one value per call.
+std::string fixed_9_or_5(double value, int precision)
+{
+    char text[fixed_max_chars];
+    return std::string(text, precision == 9 ? format_fixed_9(text, value) : format_fixed_5(text, value));
+}
+
+// Every path this processor can take; the vector paths are tried wherever
+// they run, as each must write the same bytes as the portable one.
+std::vector<fixed_path> supported_paths()
+{
+    std::vector<fixed_path> paths;
+    for (fixed_path path : {fixed_path::portable, fixed_path::avx2, fixed_path::avx512})
+        if (fixed_path_supported(path))
+            paths.push_back(path);
+    return paths;
+}
+
+const char* path_name(fixed_path path)
+{
+    switch (path) {
+    case fixed_path::portable:
+        return "portable";
+    case fixed_path::avx2:
+        return "avx2";
+    case fixed_path::avx512:
+        return "avx512";
+    }
+    return "?";
+}
+
+std::string fixed_list(const std::vector<double>& values, int precision, fixed_path path)
+{
+    std::vector<char> text(values.size() * (fixed_max_chars + 1));
+    char* end = precision == 9 ? format_fixed_9_list(text.data(), values.data(), values.size(), path)
+                               : format_fixed_5_list(text.data(), values.data(), values.size(), path);
+    return std::string(text.data(), end);
 }
 
 TEST(FormatFixed, WritesWhatPrintfWrites)
@@ -60,9 +100,64 @@ TEST(FormatFixed, WritesWhatPrintfWrites)
         {-inf, 5, "-inf"},
         {nan, 9, "nan"},
         {std::copysign(nan, -1.0), 5, "-nan"},
+        // The edges of the converter's fast arithmetic, 2^-12 to below 2^26.
+        {std::nextafter(0x1p-12, 0.0), 9, "0.000244141"},
+        {std::nextafter(0x1p-12, 0.0), 5, "0.00024"},
+        {-0x1p-12, 5, "-0.00024"},
+        {std::nextafter(0x1p26, 0.0), 9, "67108863.999999993"},  // 2^26 - 2^-27
+        {std::nextafter(0x1p26, 0.0), 5, "67108864.00000"},      // carries up to 2^26
+        {0x1p26, 9, "67108864.000000000"},
+        {-99999999.5, 5, "-99999999.50000"},  // eight digits, above 2^26
+        {0.5, 5, "0.50000"},
+        {7.0, 9, "7.000000000"},
+        {-7.0, 9, "-7.000000000"},
+        {1234567.0 + 0x1p-20, 9, "1234567.000000954"},  // 2^-20 = 0.00000095367...
+        {-0.3, 5, "-0.30000"},
+        {99999.999995, 5, "100000.00000"},  // just above the tie: a carry through every digit
+        {3.0 / 1024, 9, "0.002929688"},      // exact tie 0.0029296875: to even, upwards
     };
-    for (const row& r : rows)
+    for (const row& r : rows) {
         EXPECT_EQ(fixed(r.value, r.precision), r.text) << "value " << r.value;
+        if (r.precision == 9 || r.precision == 5) {
+            EXPECT_EQ(fixed_9_or_5(r.value, r.precision), r.text) << "value " << r.value;
+        }
+    }
+
+    // The same rows as lists on every path: all rows of one precision at
+    // once, and every run of consecutive rows, so that each row falls into
+    // every place of a group of vector lanes and into the last, short group.
+    for (fixed_path path : supported_paths()) {
+        for (int precision : {9, 5}) {
+            std::vector<double> values;
+            std::vector<std::string> texts;
+            for (const row& r : rows) {
+                if (r.precision == precision) {
+                    values.push_back(r.value);
+                    texts.push_back(r.text);
+                }
+            }
+            for (std::size_t first = 0; first < values.size(); ++first) {
+                std::string expected;
+                for (std::size_t last = first + 1; last <= values.size(); ++last) {
+                    expected += ",";
+                    expected += texts[last - 1];
+                    const std::vector<double> run(values.begin() + static_cast<long>(first),
+                                                  values.begin() + static_cast<long>(last));
+                    EXPECT_EQ(fixed_list(run, precision, path), expected)
+                        << path_name(path) << ", precision " << precision << ", rows " << first << " to " << last;
+                }
+            }
+        }
+    }
+}
+
+TEST(FormatFixed, WritesNothingForAnEmptyList)
+{
+    for (fixed_path path : supported_paths()) {
+        for (int precision : {9, 5}) {
+            EXPECT_EQ(fixed_list({}, precision, path), "") << path_name(path);
+        }
+    }
 }
 
 TEST(FormatFixed, FitsTheLargestValue)
@@ -114,6 +209,18 @@ public:
         }
     }
 
+    // A value for which the converter's fast arithmetic is made, a magnitude
+    // from 2^-12 to below 2^26, from the classes above that have such values.
+    double next_ordinary()
+    {
+        for (;;) {
+            const double value = next();
+            const double magnitude = std::fabs(value);
+            if (magnitude >= 0x1p-12 && magnitude < 0x1p26)
+                return value;
+        }
+    }
+
 private:
     std::uint64_t pick(std::uint64_t n) { return engine_() % n; }
     double uniform() { return static_cast<double>(engine_() >> 11) * 0x1p-53; }
@@ -162,14 +269,57 @@ TEST(FormatFixed, AgreesWithPrintfOnValuesOfEveryClass)
             char text[fixed_max_chars];
             const char* end = format_fixed(text, value, precision);
             const std::string_view written(text, static_cast<std::size_t>(end - text));
-            if (written != expected) {
+            const std::string fast = fixed_9_or_5(value, precision);
+            if (written != expected || fast != expected) {
                 ADD_FAILURE() << "value " << std::hexfloat << value << " precision " << precision
-                              << ": printf " << expected << ", format_fixed " << written;
+                              << ": printf " << expected << ", format_fixed " << written
+                              << ", format_fixed_" << precision << " " << fast;
                 ++failures;
             }
         }
     }
     RecordProperty("values", std::to_string(count));
+}
+
+// Lists of up to 40 values, mostly of the converter's ordinary magnitudes so
+// that whole groups of vector lanes take the vector arithmetic, with values of
+// every other class among them: each path writes what printf writes.
+TEST(FormatFixed, ListsAgreeWithPrintfOnEveryPath)
+{
+    const unsigned long long count = values_to_compare();
+    value_source source;
+    std::mt19937_64 lengths(7);
+    int failures = 0;
+    unsigned long long compared = 0;
+    const std::vector<fixed_path> paths = supported_paths();
+    while (compared < count && failures < 20) {
+        std::vector<double> values(1 + lengths() % 40);
+        for (double& value : values)
+            value = lengths() % 8 != 0 ? source.next_ordinary() : source.next();
+        compared += values.size();
+        for (int precision : {9, 5}) {
+            std::string expected;
+            for (double value : values) {
+                char number[fixed_max_chars + 1];
+                std::snprintf(number, sizeof number, "%.*f", precision, value);
+                expected += ',';
+                expected += number;
+            }
+            for (fixed_path path : paths) {
+                const std::string written = fixed_list(values, precision, path);
+                if (written != expected) {
+                    ADD_FAILURE() << path_name(path) << ", precision " << precision << ": printf\n"
+                                  << expected << "\nlist\n" << written;
+                    ++failures;
+                }
+            }
+        }
+    }
+    std::string names;
+    for (fixed_path path : paths)
+        names += std::string(names.empty() ? "" : " ") + path_name(path);
+    RecordProperty("paths", names);
+    std::printf("list paths compared with printf on this processor: %s\n", names.c_str());
 }
 
 }  // namespace
