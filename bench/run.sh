@@ -5,8 +5,13 @@
 # median wall time and spread of each program, the ratios to the floors and to
 # the earlier specrow, the data file's size and the peak resident memory.
 #
-# usage: [REFERENCE=OLD_SPECROW] [BASELINES=1] bench/run.sh [ROUNDS]
+# usage: [REFERENCE_COMMIT=COMMIT | REFERENCE=OLD_SPECROW] [BASELINES=1] bench/run.sh [ROUNDS]
 #
+#   REFERENCE_COMMIT  an earlier commit of this repository (e.g. 342b30b): its
+#              sources are exported into a temporary folder and built there in
+#              Release with the same compiler and flags as specrow, and that
+#              binary is the reference. So a ratio against an earlier version
+#              means the same on every machine.
 #   REFERENCE  another specrow binary, timed in the same rounds; the table shows
 #              specrow / reference for every data set and CPU limit.
 #   BASELINES  1 also times the plain converters (snprintf and std::to_chars);
@@ -30,13 +35,14 @@
 # over all rounds (ROUNDS, default 10). Peak memory is /usr/bin/time's maximum
 # resident set size of the checking run.
 # Needs cmake, a C++ compiler, Google Benchmark, hyperfine, GNU time, taskset,
-# python3.
+# python3, and git for REFERENCE_COMMIT.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$repo/build-bench}
 rounds=${1:-10}
 reference=${REFERENCE:-}
+reference_commit=${REFERENCE_COMMIT:-}
 baselines=${BASELINES:-0}
 
 for tool in hyperfine /usr/bin/time taskset cat python3 cmake; do
@@ -45,6 +51,16 @@ for tool in hyperfine /usr/bin/time taskset cat python3 cmake; do
         exit 1
     fi
 done
+if [[ -n $reference && -n $reference_commit ]]; then
+    echo "run.sh: give REFERENCE or REFERENCE_COMMIT, not both" >&2
+    exit 1
+fi
+if [[ -n $reference_commit ]]; then
+    if ! reference_commit=$(git -C "$repo" rev-parse --verify --quiet "$reference_commit^{commit}"); then
+        echo "run.sh: REFERENCE_COMMIT=${REFERENCE_COMMIT} is no commit of $repo" >&2
+        exit 1
+    fi
+fi
 if [[ -n $reference ]]; then
     if [[ ! -x $reference ]]; then
         echo "run.sh: REFERENCE=$reference is not an executable file" >&2
@@ -59,6 +75,31 @@ cmake --build "$build" -j "$(nproc)" >/dev/null
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/specrow-bench.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
+
+# The reference commit, built like specrow: the compiler and flags come from
+# specrow's build, and only the tool itself is built.
+reference_note=""
+if [[ -n $reference_commit ]]; then
+    cache_value() {
+        sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"
+    }
+    mkdir "$scratch/reference-source"
+    git -C "$repo" archive "$reference_commit" | tar -x -C "$scratch/reference-source"
+    if ! { cmake -S "$scratch/reference-source" -B "$scratch/reference-build" -DCMAKE_BUILD_TYPE=Release \
+               -DCMAKE_CXX_COMPILER="$(cache_value CMAKE_CXX_COMPILER)" \
+               -DCMAKE_CXX_FLAGS="$(cache_value CMAKE_CXX_FLAGS)" \
+               -DCMAKE_CXX_FLAGS_RELEASE="$(cache_value CMAKE_CXX_FLAGS_RELEASE)" \
+               -DSPECROW_BUILD_TESTS=OFF &&
+           cmake --build "$scratch/reference-build" --target specrow -j "$(nproc)"; } >"$scratch/reference.log" 2>&1; then
+        cat "$scratch/reference.log" >&2
+        echo "run.sh: the reference commit $reference_commit does not build" >&2
+        exit 1
+    fi
+    reference=$scratch/reference-build/specrow
+    reference_note="reference: commit ${reference_commit:0:12}, built here in Release with $(cache_value CMAKE_CXX_COMPILER) and the flags of specrow's build"
+elif [[ -n $reference ]]; then
+    reference_note="reference: $reference"
+fi
 
 # The converters, as name=binary; specrow comes first, and every other one
 # must write the same CSV as specrow.
@@ -181,14 +222,14 @@ sets_to_report=()
 for set in "${sets[@]}"; do
     sets_to_report+=("${set%% *}")
 done
-python3 - "$scratch" "$limited_set" "${limits[*]}" "${sets_to_report[@]}" <<'EOF'
+python3 - "$scratch" "$limited_set" "${limits[*]}" "$reference_note" "${sets_to_report[@]}" <<'EOF'
 import json
 import os
 import statistics
 import sys
 
-scratch, limited_set, limits = sys.argv[1], sys.argv[2], sys.argv[3].split()
-names = sys.argv[4:]
+scratch, limited_set, limits, reference_note = sys.argv[1], sys.argv[2], sys.argv[3].split(), sys.argv[4]
+names = sys.argv[5:]
 MiB = 1024 * 1024
 
 
@@ -266,6 +307,8 @@ for name in names:
 print()
 print("Times: median (fastest to slowest run) of whole-process wall time, start-up included. "
       "cat floor: `cat` copying specrow's CSV into a new file.")
+if reference_note:
+    print(f"The {reference_note}.")
 if "sweep" in names:
     print(f"The empty C++ program (bench/empty.cpp) takes {spread(times['sweep']['empty'])}; "
           f"specrow on the field sweep takes {median('sweep', 'specrow') / median('sweep', 'empty'):.2f} "

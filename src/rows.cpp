@@ -1,6 +1,8 @@
 #include "rows.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -9,6 +11,49 @@ namespace {
 // may hold (512 KiB: it stays in the core's own cache while it is read).
 constexpr std::size_t tile_rows = 16;
 constexpr std::size_t tile_values = std::size_t{1} << 16;
+
+// Gathering calls the decoder for every value unless it is known to copy the
+// eight bytes as they are or reversed, which one probe tells: no decoder of
+// 8-byte values does anything else with them.
+enum class byte_order { unknown, kept, reversed };
+
+byte_order order_of(const value_layout& stored)
+{
+    if (stored.value_bytes != 8)
+        return byte_order::unknown;
+    // Both ways round a normal number, so no conversion can touch its bits.
+    const unsigned char probe[8] = {0x40, 0x09, 0x21, 0xfb, 0x54, 0x44, 0x2d, 0x18};
+    const double decoded = stored.value_at(probe);
+    std::uint64_t bits, kept;
+    std::memcpy(&bits, &decoded, sizeof bits);
+    std::memcpy(&kept, probe, sizeof kept);
+    if (bits == kept)
+        return byte_order::kept;
+    if (bits == __builtin_bswap64(kept))
+        return byte_order::reversed;
+    return byte_order::unknown;
+}
+
+// Copies the values of records [first_record, last_record) of points [first,
+// last) into `tile`, all of one point's values after another's, each point's
+// `values` apart.
+template <typename Decode>
+void gather(const spectrum_rows& rows, std::size_t first, std::size_t last, std::size_t first_record,
+            std::size_t last_record, std::size_t values, double* tile, Decode decode)
+{
+    const std::size_t parts = rows.stored.values_per_point;
+    const std::size_t value_bytes = rows.stored.value_bytes;
+    const std::size_t point_bytes = parts * value_bytes;
+    const std::size_t record_bytes = rows.points * point_bytes;
+    for (std::size_t r = first_record; r < last_record; ++r) {
+        const unsigned char* record = rows.data + r * record_bytes;
+        double* gathered = tile + (r - first_record) * parts;
+        for (std::size_t k = first; k < last; ++k, gathered += values) {
+            for (std::size_t part = 0; part < parts; ++part)
+                gathered[part] = decode(record + k * point_bytes + part * value_bytes);
+        }
+    }
+}
 
 }  // namespace
 
@@ -39,6 +84,8 @@ bool format_rows(const spectrum_rows& rows, std::size_t first, std::size_t last,
         }
     }
 
+    const fixed_path path = best_fixed_path();
+    const byte_order order = order_of(rows.stored);
     char* p = text.end;
     auto make_room = [&] {
         if (p <= text.limit)
@@ -52,14 +99,31 @@ bool format_rows(const spectrum_rows& rows, std::size_t first, std::size_t last,
     for (std::size_t tile_first = first; tile_first < last;) {
         const std::size_t tile_last = tile > 1 ? std::min(tile_first + tile, last) : tile_first + 1;
         if (tile > 1) {
-            for (std::size_t r = later_first; r < last_record; ++r) {
-                const unsigned char* record = rows.data + r * record_bytes;
-                for (std::size_t k = tile_first; k < tile_last; ++k) {
-                    double* gathered =
-                        &scratch[(k - tile_first) * later_values + (r - later_first) * parts];
-                    for (std::size_t part = 0; part < parts; ++part)
-                        gathered[part] = value_at(record + k * point_bytes + part * value_bytes);
-                }
+            double* const gathered = scratch.data();
+            switch (order) {
+            case byte_order::kept:
+                gather(rows, tile_first, tile_last, later_first, last_record, later_values, gathered,
+                       [](const unsigned char* bytes) {
+                           double value;
+                           std::memcpy(&value, bytes, sizeof value);
+                           return value;
+                       });
+                break;
+            case byte_order::reversed:
+                gather(rows, tile_first, tile_last, later_first, last_record, later_values, gathered,
+                       [](const unsigned char* bytes) {
+                           std::uint64_t bits;
+                           std::memcpy(&bits, bytes, sizeof bits);
+                           bits = __builtin_bswap64(bits);
+                           double value;
+                           std::memcpy(&value, &bits, sizeof value);
+                           return value;
+                       });
+                break;
+            case byte_order::unknown:
+                gather(rows, tile_first, tile_last, later_first, last_record, later_values, gathered,
+                       value_at);
+                break;
             }
         }
         for (std::size_t k = tile_first; k < tile_last; ++k) {
@@ -71,35 +135,37 @@ bool format_rows(const spectrum_rows& rows, std::size_t first, std::size_t last,
                         ? rows.axis_stored.value_at(rows.axis + k * rows.axis_stored.value_bytes)
                         : even_axis_value(rows.xmin, rows.step, k);
                 p = format_fixed_9(p, x);
-                if (rows.with_g) {
-                    *p++ = ',';
-                    p = format_fixed_9(p, g_value(rows.mwfq, x));
-                }
+                double fields[3];
+                std::size_t count = 0;
+                if (rows.with_g)
+                    fields[count++] = g_value(rows.mwfq, x);
                 const unsigned char* point = rows.data + k * point_bytes;
-                for (std::size_t part = 0; part < parts; ++part) {
-                    *p++ = ',';
-                    p = format_fixed_9(p, value_at(point + part * value_bytes));
-                }
+                for (std::size_t part = 0; part < parts; ++part)
+                    fields[count++] = value_at(point + part * value_bytes);
+                p = format_fixed_9_list(p, fields, count, path);
             }
             if (tile > 1) {
                 const double* gathered = &scratch[(k - tile_first) * later_values];
-                for (std::size_t r = later_first; r < last_record; ++r, gathered += parts) {
+                for (std::size_t done = 0; done < later_values;) {
                     if (!make_room())
                         return false;
-                    for (std::size_t part = 0; part < parts; ++part) {
-                        *p++ = ',';
-                        p = format_fixed_5(p, gathered[part]);
-                    }
+                    const std::size_t count = std::min(row_values_per_call, later_values - done);
+                    p = format_fixed_5_list(p, gathered + done, count, path);
+                    done += count;
                 }
             } else {
+                // Record by record from the data, a call's worth at a time.
                 const unsigned char* point = rows.data + k * point_bytes;
+                double values[row_values_per_call];
+                std::size_t count = 0;
                 for (std::size_t r = later_first; r < last_record; ++r) {
-                    if (!make_room())
-                        return false;
-                    for (std::size_t part = 0; part < parts; ++part) {
-                        *p++ = ',';
-                        p = format_fixed_5(p, value_at(point + r * record_bytes +
-                                                       part * value_bytes));
+                    for (std::size_t part = 0; part < parts; ++part)
+                        values[count++] = value_at(point + r * record_bytes + part * value_bytes);
+                    if (count + parts > row_values_per_call || r + 1 == last_record) {
+                        if (!make_room())
+                            return false;
+                        p = format_fixed_5_list(p, values, count, path);
+                        count = 0;
                     }
                 }
             }

@@ -25,10 +25,12 @@ struct spectrum_rows {
     value_layout axis_stored;
 };
 
-// Room that must be free in a text buffer before the leading columns of a row
-// (up to four numbers with their separators) or one record's values of a point
-// are written.
-constexpr std::size_t row_margin = 4 * (fixed_max_chars + 1) + 1;
+// The most values formatted in one call, and the room that must be free in a
+// text buffer before the leading columns of a row (up to four numbers with
+// their separators) or the next values of a point are written: that many
+// values with their commas, and the line feed.
+constexpr std::size_t row_values_per_call = 64;
+constexpr std::size_t row_margin = row_values_per_call * (fixed_max_chars + 1) + 1;
 
 // A buffer that rows are written into. Text goes to [begin, end); once `end`
 // has passed `limit` (at least row_margin before the buffer's end), `flush` is
