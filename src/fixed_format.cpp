@@ -334,9 +334,10 @@ char* format_list_portable(char* out, const double* values, std::size_t count)
 #endif
 
 // The vector paths do the arithmetic of split_fixed and eight_digits in
-// 64-bit lanes, four values at a time with AVX2 and eight with AVX-512. A group
-// of which any value lies outside the range of split_fixed is written by the
-// portable code. Each value is then written with one 16-byte store: its
+// 64-bit lanes, four values at a time with AVX2 and eight with AVX-512. A value
+// outside the range of split_fixed (such as the odd tiny one among noise) is
+// written by the portable code in its turn, the other lanes are kept. Each
+// value is then written with one 16-byte store: its
 // integer digits and ",-." and the first decimals lie side by side in a
 // 16-byte block, and one byte shuffle, chosen by the count of leading zeros
 // and the sign, puts the comma, the sign if negative, the integer without its
@@ -380,13 +381,20 @@ constexpr std::uint64_t block_marks = std::uint64_t{','} | std::uint64_t{'-'} <<
 
 // Writes the values whose blocks lie at `blocks` (block j at offset
 // `offsets[j]`), with the keys 2 * leading zeros + negative; for 9 decimals
-// the last 8 decimals follow in `tails`.
+// the last 8 decimals follow in `tails`. Value j is taken from `values`
+// instead where bit j of `inside` is clear.
 template <int precision, int lanes>
 [[gnu::target("ssse3"), gnu::always_inline]] inline char* write_blocks(char* p, const unsigned char* blocks,
                                                                       const int* offsets, const std::uint64_t* keys,
-                                                                      const std::uint64_t* tails)
+                                                                      const std::uint64_t* tails, unsigned inside,
+                                                                      const double* values)
 {
     for (int j = 0; j < lanes; ++j) {
+        if (((inside >> j) & 1) == 0) [[unlikely]] {
+            *p = ',';
+            p = format_fixed_fast<precision>(p + 1, values[j]);
+            continue;
+        }
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + offsets[j]));
         const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles.order[keys[j]]));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_shuffle_epi8(block, order));
@@ -445,7 +453,8 @@ template <int precision>
         const __m256i outside =
             _mm256_or_si256(_mm256_cmpgt_epi64(biased, _mm256_set1_epi64x(1048)),
                             _mm256_cmpgt_epi64(_mm256_set1_epi64x(1011), biased));
-        if (!_mm256_testz_si256(outside, outside)) {
+        const unsigned inside = ~static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(outside))) & 0xf;
+        if (inside == 0) {
             p = write_group_portable<precision>(p, values + i, 4);
             continue;
         }
@@ -491,7 +500,7 @@ template <int precision>
         _mm256_store_si256(reinterpret_cast<__m256i*>(blocks + 32), _mm256_unpackhi_epi64(digits, marks));
         _mm256_store_si256(reinterpret_cast<__m256i*>(key_of), keys);
         _mm256_store_si256(reinterpret_cast<__m256i*>(tail_of), tails);
-        p = write_blocks<precision, 4>(p, blocks, offsets, key_of, tail_of);
+        p = write_blocks<precision, 4>(p, blocks, offsets, key_of, tail_of, inside, values + i);
     }
     return write_group_portable<precision>(p, values + i, static_cast<int>(count - i));
 }
@@ -528,7 +537,7 @@ template <int precision>
         // Biased exponents 1011 to 1048.
         const __mmask8 inside =
             _mm512_cmplt_epu64_mask(_mm512_sub_epi64(biased, _mm512_set1_epi64(1011)), _mm512_set1_epi64(1049 - 1011));
-        if (inside != 0xff) {
+        if (inside == 0) {
             p = write_group_portable<precision>(p, values + i, 8);
             continue;
         }
@@ -572,7 +581,7 @@ template <int precision>
         _mm512_store_si512(blocks + 64, _mm512_unpackhi_epi64(digits, marks));
         _mm512_store_si512(key_of, keys);
         _mm512_store_si512(tail_of, tails);
-        p = write_blocks<precision, 8>(p, blocks, offsets, key_of, tail_of);
+        p = write_blocks<precision, 8>(p, blocks, offsets, key_of, tail_of, inside, values + i);
     }
     return write_group_portable<precision>(p, values + i, static_cast<int>(count - i));
 }
