@@ -286,12 +286,18 @@ inline bool split_fixed(std::uint64_t bits, std::uint64_t& integer, std::uint64_
     integer = (mantissa >> (shift - 27)) >> 27;
     // The fraction bits as a 64-bit binary fraction, times 10^precision: the
     // high word holds the decimals, the low word the rest in units of 2^-64.
-    // 10^precision < 2^32, so the product is two 32-bit by 64-bit ones.
     const std::uint64_t binary_fraction = mantissa << (64 - shift);
+#ifdef __SIZEOF_INT128__
+    const uint128 scaled = uint128{binary_fraction} * scale;
+    fraction = static_cast<std::uint64_t>(scaled >> 64);
+    const std::uint64_t rest = static_cast<std::uint64_t>(scaled);
+#else
+    // 10^precision < 2^32, so the product is two 32-bit by 64-bit ones.
     const std::uint64_t low = (binary_fraction & 0xffffffff) * scale;
     const std::uint64_t high = (binary_fraction >> 32) * scale;
     fraction = (high + (low >> 32)) >> 32;
     const std::uint64_t rest = (high << 32) + low;
+#endif
     constexpr std::uint64_t half = std::uint64_t{1} << 63;
     fraction += (rest > half) | ((rest == half) & fraction);
     const bool carry = fraction == scale;
