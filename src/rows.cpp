@@ -36,12 +36,13 @@ byte_order order_of(const value_layout& stored)
 
 // Copies the values of records [first_record, last_record) of points [first,
 // last) into `tile`, all of one point's values after another's, each point's
-// `values` apart.
-template <typename Decode>
+// `values` apart. `fixed_parts`, when not 0, is the number of values per point
+// known at compile time, so that the innermost loop unrolls away.
+template <std::size_t fixed_parts, typename Decode>
 void gather(const spectrum_rows& rows, std::size_t first, std::size_t last, std::size_t first_record,
             std::size_t last_record, std::size_t values, double* tile, Decode decode)
 {
-    const std::size_t parts = rows.stored.values_per_point;
+    const std::size_t parts = fixed_parts != 0 ? fixed_parts : rows.stored.values_per_point;
     const std::size_t value_bytes = rows.stored.value_bytes;
     const std::size_t point_bytes = parts * value_bytes;
     const std::size_t record_bytes = rows.points * point_bytes;
@@ -52,6 +53,20 @@ void gather(const spectrum_rows& rows, std::size_t first, std::size_t last, std:
             for (std::size_t part = 0; part < parts; ++part)
                 gathered[part] = decode(record + k * point_bytes + part * value_bytes);
         }
+    }
+}
+
+template <typename Decode>
+void gather_any_parts(const spectrum_rows& rows, std::size_t first, std::size_t last, std::size_t first_record,
+                      std::size_t last_record, std::size_t values, double* tile, Decode decode)
+{
+    switch (rows.stored.values_per_point) {
+    case 1:
+        return gather<1>(rows, first, last, first_record, last_record, values, tile, decode);
+    case 2:
+        return gather<2>(rows, first, last, first_record, last_record, values, tile, decode);
+    default:
+        return gather<0>(rows, first, last, first_record, last_record, values, tile, decode);
     }
 }
 
@@ -102,7 +117,7 @@ bool format_rows(const spectrum_rows& rows, std::size_t first, std::size_t last,
             double* const gathered = scratch.data();
             switch (order) {
             case byte_order::kept:
-                gather(rows, tile_first, tile_last, later_first, last_record, later_values, gathered,
+                gather_any_parts(rows, tile_first, tile_last, later_first, last_record, later_values, gathered,
                        [](const unsigned char* bytes) {
                            double value;
                            std::memcpy(&value, bytes, sizeof value);
@@ -110,7 +125,7 @@ bool format_rows(const spectrum_rows& rows, std::size_t first, std::size_t last,
                        });
                 break;
             case byte_order::reversed:
-                gather(rows, tile_first, tile_last, later_first, last_record, later_values, gathered,
+                gather_any_parts(rows, tile_first, tile_last, later_first, last_record, later_values, gathered,
                        [](const unsigned char* bytes) {
                            std::uint64_t bits;
                            std::memcpy(&bits, bytes, sizeof bits);
@@ -121,7 +136,7 @@ bool format_rows(const spectrum_rows& rows, std::size_t first, std::size_t last,
                        });
                 break;
             case byte_order::unknown:
-                gather(rows, tile_first, tile_last, later_first, last_record, later_values, gathered,
+                gather_any_parts(rows, tile_first, tile_last, later_first, last_record, later_values, gathered,
                        value_at);
                 break;
             }
