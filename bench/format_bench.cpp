@@ -59,8 +59,8 @@ std::string printf_list(const double* values, std::size_t count, int precision)
     std::string text;
     char number[fixed_max_chars + 1];
     for (std::size_t i = 0; i < count; ++i) {
-        text += ',';
         text.append(number, static_cast<std::size_t>(std::snprintf(number, sizeof number, "%.*f", precision, values[i])));
+        text += ',';
     }
     return text;
 }
@@ -81,14 +81,14 @@ void check(const char* name, Format format, int set, int precision)
     }
 }
 
-// One call per value, each after a comma as in a row.
+// One call per value, each followed by a comma as in a row.
 template <typename Format>
 char* each_value(Format format, char* out, const double* values, std::size_t count, int precision)
 {
     char* p = out;
     for (std::size_t i = 0; i < count; ++i) {
-        *p++ = ',';
         p = format(p, values[i], precision);
+        *p++ = ',';
     }
     return p;
 }
@@ -136,8 +136,8 @@ void format_fixed_list(benchmark::State& state)
         return;
     }
     run(state, "format_fixed_9/5_list", [](char* out, const double* values, std::size_t count, int precision) {
-        return precision == 9 ? format_fixed_9_list(out, values, count, path)
-                              : format_fixed_5_list(out, values, count, path);
+        return precision == 9 ? format_fixed_9_list(out, values, count, 0, path)
+                              : format_fixed_5_list(out, values, count, 0, path);
     });
 }
 

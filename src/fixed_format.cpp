@@ -320,13 +320,28 @@ template <int precision>
     return write_point_and_decimals<precision>(p, fraction);
 }
 
+// Which value ends a line: counts the fields of the line so far (`field`),
+// `fields` to a line; 0 fields ends no line.
+struct line_ends {
+    std::size_t fields;
+    std::size_t field = 0;
+
+    char next()
+    {
+        if (fields == 0 || ++field != fields)
+            return ',';
+        field = 0;
+        return '\n';
+    }
+};
+
 template <int precision>
-char* format_list_portable(char* out, const double* values, std::size_t count)
+char* format_list_portable(char* out, const double* values, std::size_t count, line_ends& ends)
 {
     char* p = out;
     for (std::size_t i = 0; i < count; ++i) {
-        *p = ',';
-        p = format_fixed_fast<precision>(p + 1, values[i]);
+        p = format_fixed_fast<precision>(p, values[i]);
+        *p++ = ends.next();
     }
     return p;
 }
@@ -343,21 +358,20 @@ char* format_list_portable(char* out, const double* values, std::size_t count)
 // 64-bit lanes, four values at a time with AVX2 and eight with AVX-512. A value
 // outside the range of split_fixed (such as the odd tiny one among noise) is
 // written by the portable code in its turn, the other lanes are kept. Each
-// value is then written with one 16-byte store: its
-// integer digits and ",-." and the first decimals lie side by side in a
-// 16-byte block, and one byte shuffle, chosen by the count of leading zeros
-// and the sign, puts the comma, the sign if negative, the integer without its
-// leading zeros, the point and the decimals in order.
+// value is then written with one 16-byte store: its integer digits and "-."
+// and the first decimals lie side by side in a 16-byte block, and one byte
+// shuffle, chosen by the count of leading zeros and the sign, puts the sign if
+// negative, the integer without its leading zeros, the point and the decimals
+// in order.
 
-// The bytes of a value's block: 8 integer digits, then ',', '-', '.' and the
-// first decimal (9 decimals) or the 5 decimals (5 decimals).
-constexpr int block_comma = 8;
-constexpr int block_minus = 9;
-constexpr int block_point = 10;
+// The bytes of a value's block: 8 integer digits, then '-', '.' and the first
+// decimal (9 decimals) or the 5 decimals (5 decimals).
+constexpr int block_minus = 8;
+constexpr int block_point = 9;
 
 struct shuffle_table {
     alignas(16) unsigned char order[16][16];  // by 2 * leading zeros + negative
-    unsigned char length[16];                 // the comma up to the last byte taken from the block
+    unsigned char length[16];                 // the sign and the integer digits
 };
 
 constexpr shuffle_table make_shuffle_table()
@@ -367,14 +381,13 @@ constexpr shuffle_table make_shuffle_table()
         for (int negative = 0; negative < 2; ++negative) {
             unsigned char* order = table.order[2 * zeros + negative];
             int j = 0;
-            order[j++] = block_comma;
             if (negative != 0)
                 order[j++] = block_minus;
             for (int digit = zeros; digit < 8; ++digit)
                 order[j++] = static_cast<unsigned char>(digit);
             for (int b = block_point; j < 16; ++b)
                 order[j++] = static_cast<unsigned char>(b < 16 ? b : 15);
-            table.length[2 * zeros + negative] = static_cast<unsigned char>(1 + negative + 8 - zeros);
+            table.length[2 * zeros + negative] = static_cast<unsigned char>(negative + 8 - zeros);
         }
     }
     return table;
@@ -382,23 +395,28 @@ constexpr shuffle_table make_shuffle_table()
 
 constexpr shuffle_table shuffles = make_shuffle_table();
 
-// The block's second half before the decimals are put in: ',', '-', '.'.
-constexpr std::uint64_t block_marks = std::uint64_t{','} | std::uint64_t{'-'} << 8 | std::uint64_t{'.'} << 16;
+// The block's second half for 9 decimals before the first decimal is put in.
+constexpr std::uint64_t block_marks = std::uint64_t{'-'} | std::uint64_t{'.'} << 8;
+// Turns the first two of the three leading zeros of five decimals, moved up
+// by one byte, into "-.".
+constexpr std::uint64_t five_decimals_marks = std::uint64_t{'0' ^ '-'} | std::uint64_t{'0' ^ '.'} << 8;
 
 // Writes the values whose blocks lie at `blocks` (block j at offset
 // `offsets[j]`), with the keys 2 * leading zeros + negative; for 9 decimals
 // the last 8 decimals follow in `tails`. Value j is taken from `values`
-// instead where bit j of `inside` is clear.
+// instead where bit j of `inside` is clear. Each value is followed by a comma,
+// or a line feed where bit j of `newlines` is set.
 template <int precision, int lanes>
 [[gnu::target("ssse3"), gnu::always_inline]] inline char* write_blocks(char* p, const unsigned char* blocks,
                                                                       const int* offsets, const std::uint64_t* keys,
                                                                       const std::uint64_t* tails, unsigned inside,
-                                                                      const double* values)
+                                                                      unsigned newlines, const double* values)
 {
     for (int j = 0; j < lanes; ++j) {
+        const char end = static_cast<char>(',' + (((newlines >> j) & 1) * ('\n' - ',')));
         if (((inside >> j) & 1) == 0) [[unlikely]] {
-            *p = ',';
-            p = format_fixed_fast<precision>(p + 1, values[j]);
+            p = format_fixed_fast<precision>(p, values[j]);
+            *p++ = end;
             continue;
         }
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + offsets[j]));
@@ -407,22 +425,23 @@ template <int precision, int lanes>
         p += shuffles.length[keys[j]];
         if constexpr (precision == 9) {
             std::memcpy(p + 2, &tails[j], 8);
-            p += 10;
+            p[10] = end;
+            p += 11;
         } else {
-            p += 6;
+            p[6] = end;
+            p += 7;
         }
     }
     return p;
 }
 
-template <int precision>
-inline char* write_group_portable(char* p, const double* values, int lanes)
+// The line feeds among the next `lanes` values, as a mask.
+inline unsigned newline_mask(line_ends& ends, int lanes)
 {
-    for (int j = 0; j < lanes; ++j) {
-        *p = ',';
-        p = format_fixed_fast<precision>(p + 1, values[j]);
-    }
-    return p;
+    unsigned mask = 0;
+    for (int j = 0; j < lanes; ++j)
+        mask |= static_cast<unsigned>(ends.next() == '\n') << j;
+    return mask;
 }
 
 // 0xd1b71759 / 2^45 divides any 32-bit number by 10^4 exactly, 5243 / 2^19
@@ -442,7 +461,7 @@ inline char* write_group_portable(char* p, const double* values, int lanes)
 }
 
 template <int precision>
-[[gnu::target("avx2")]] char* format_list_avx2(char* out, const double* values, std::size_t count)
+[[gnu::target("avx2")]] char* format_list_avx2(char* out, const double* values, std::size_t count, line_ends& ends)
 {
     constexpr std::uint64_t scale = powers_of_ten[precision];
     const __m256i scales = _mm256_set1_epi64x(scale);
@@ -461,7 +480,7 @@ template <int precision>
                             _mm256_cmpgt_epi64(_mm256_set1_epi64x(1011), biased));
         const unsigned inside = ~static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(outside))) & 0xf;
         if (inside == 0) {
-            p = write_group_portable<precision>(p, values + i, 4);
+            p = format_list_portable<precision>(p, values + i, 4, ends);
             continue;
         }
         const __m256i mantissa = _mm256_or_si256(_mm256_and_si256(bits, _mm256_set1_epi64x((std::int64_t{1} << 52) - 1)),
@@ -483,15 +502,15 @@ template <int precision>
         integer = _mm256_sub_epi64(integer, carry);
         fraction = _mm256_andnot_si256(carry, fraction);
 
-        // The block's second half: ",-." and the first decimal, or ",-" and
-        // the point over the three leading zeros of five decimals.
+        // The block's second half: "-." and the first decimal, or "-." over
+        // two of the three leading zeros of five decimals and the decimals.
         __m256i marks, tails = _mm256_setzero_si256();
         if constexpr (precision == 9) {
             const __m256i first = _mm256_srli_epi64(_mm256_mul_epu32(fraction, _mm256_set1_epi64x(1441151881)), 57);
             tails = eight_digits_avx2(_mm256_sub_epi64(fraction, _mm256_mul_epu32(first, _mm256_set1_epi64x(100000000))));
-            marks = _mm256_or_si256(_mm256_set1_epi64x(block_marks | std::uint64_t{'0'} << 24), _mm256_slli_epi64(first, 24));
+            marks = _mm256_or_si256(_mm256_set1_epi64x(block_marks | std::uint64_t{'0'} << 16), _mm256_slli_epi64(first, 16));
         } else {
-            marks = _mm256_xor_si256(eight_digits_avx2(fraction), _mm256_set1_epi64x(block_marks ^ 0x303030));
+            marks = _mm256_xor_si256(_mm256_srli_epi64(eight_digits_avx2(fraction), 8), _mm256_set1_epi64x(five_decimals_marks));
         }
         // 7 minus the number of powers of ten from 10 to 10^7 not above the integer.
         __m256i zeros = _mm256_set1_epi64x(7);
@@ -506,9 +525,9 @@ template <int precision>
         _mm256_store_si256(reinterpret_cast<__m256i*>(blocks + 32), _mm256_unpackhi_epi64(digits, marks));
         _mm256_store_si256(reinterpret_cast<__m256i*>(key_of), keys);
         _mm256_store_si256(reinterpret_cast<__m256i*>(tail_of), tails);
-        p = write_blocks<precision, 4>(p, blocks, offsets, key_of, tail_of, inside, values + i);
+        p = write_blocks<precision, 4>(p, blocks, offsets, key_of, tail_of, inside, newline_mask(ends, 4), values + i);
     }
-    return write_group_portable<precision>(p, values + i, static_cast<int>(count - i));
+    return format_list_portable<precision>(p, values + i, count - i, ends);
 }
 
 [[gnu::target("avx512f,avx512bw")]] inline __m512i eight_digits_avx512(__m512i n)
@@ -527,7 +546,7 @@ template <int precision>
 
 template <int precision>
 [[gnu::target("avx512f,avx512bw,avx512cd")]] char* format_list_avx512(char* out, const double* values,
-                                                                     std::size_t count)
+                                                                     std::size_t count, line_ends& ends)
 {
     constexpr std::uint64_t scale = powers_of_ten[precision];
     const __m512i scales = _mm512_set1_epi64(scale);
@@ -544,7 +563,7 @@ template <int precision>
         const __mmask8 inside =
             _mm512_cmplt_epu64_mask(_mm512_sub_epi64(biased, _mm512_set1_epi64(1011)), _mm512_set1_epi64(1049 - 1011));
         if (inside == 0) {
-            p = write_group_portable<precision>(p, values + i, 8);
+            p = format_list_portable<precision>(p, values + i, 8, ends);
             continue;
         }
         const __m512i mantissa = _mm512_or_si512(_mm512_and_si512(bits, _mm512_set1_epi64((std::int64_t{1} << 52) - 1)),
@@ -568,9 +587,9 @@ template <int precision>
         if constexpr (precision == 9) {
             const __m512i first = _mm512_srli_epi64(_mm512_mul_epu32(fraction, _mm512_set1_epi64(1441151881)), 57);
             tails = eight_digits_avx512(_mm512_sub_epi64(fraction, _mm512_mul_epu32(first, _mm512_set1_epi64(100000000))));
-            marks = _mm512_or_si512(_mm512_set1_epi64(block_marks | std::uint64_t{'0'} << 24), _mm512_slli_epi64(first, 24));
+            marks = _mm512_or_si512(_mm512_set1_epi64(block_marks | std::uint64_t{'0'} << 16), _mm512_slli_epi64(first, 16));
         } else {
-            marks = _mm512_xor_si512(eight_digits_avx512(fraction), _mm512_set1_epi64(block_marks ^ 0x303030));
+            marks = _mm512_xor_si512(_mm512_srli_epi64(eight_digits_avx512(fraction), 8), _mm512_set1_epi64(five_decimals_marks));
         }
         const __m512i digits = eight_digits_avx512(integer);
         // Leading zeros: the zero bytes below the lowest set bit of the digit
@@ -587,9 +606,9 @@ template <int precision>
         _mm512_store_si512(blocks + 64, _mm512_unpackhi_epi64(digits, marks));
         _mm512_store_si512(key_of, keys);
         _mm512_store_si512(tail_of, tails);
-        p = write_blocks<precision, 8>(p, blocks, offsets, key_of, tail_of, inside, values + i);
+        p = write_blocks<precision, 8>(p, blocks, offsets, key_of, tail_of, inside, newline_mask(ends, 8), values + i);
     }
-    return write_group_portable<precision>(p, values + i, static_cast<int>(count - i));
+    return format_list_portable<precision>(p, values + i, count - i, ends);
 }
 
 bool avx2_supported()
@@ -608,16 +627,17 @@ bool avx512_supported()
 #endif
 
 template <int precision>
-char* format_list(char* out, const double* values, std::size_t count, fixed_path path)
+char* format_list(char* out, const double* values, std::size_t count, std::size_t fields, fixed_path path)
 {
+    line_ends ends{fields};
 #ifdef SPECROW_X86_PATHS
     if (path == fixed_path::avx512)
-        return format_list_avx512<precision>(out, values, count);
+        return format_list_avx512<precision>(out, values, count, ends);
     if (path == fixed_path::avx2)
-        return format_list_avx2<precision>(out, values, count);
+        return format_list_avx2<precision>(out, values, count, ends);
 #endif
     (void)path;
-    return format_list_portable<precision>(out, values, count);
+    return format_list_portable<precision>(out, values, count, ends);
 }
 
 }  // namespace
@@ -658,12 +678,12 @@ fixed_path best_fixed_path()
     return best;
 }
 
-char* format_fixed_9_list(char* out, const double* values, std::size_t count, fixed_path path)
+char* format_fixed_9_list(char* out, const double* values, std::size_t count, std::size_t fields, fixed_path path)
 {
-    return format_list<9>(out, values, count, path);
+    return format_list<9>(out, values, count, fields, path);
 }
 
-char* format_fixed_5_list(char* out, const double* values, std::size_t count, fixed_path path)
+char* format_fixed_5_list(char* out, const double* values, std::size_t count, std::size_t fields, fixed_path path)
 {
-    return format_list<5>(out, values, count, path);
+    return format_list<5>(out, values, count, fields, path);
 }

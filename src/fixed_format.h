@@ -30,10 +30,15 @@ bool fixed_path_supported(fixed_path path);
 // The fastest path this processor supports, decided at the first call.
 fixed_path best_fixed_path();
 
-// Writes a comma and a value, as format_fixed_9 or format_fixed_5 writes it,
-// for each of the `count` values in turn; returns the end of the text. `out` must have room for count * (fixed_max_chars + 1)
-// characters. `path` must be one that fixed_path_supported accepts.
-char* format_fixed_9_list(char* out, const double* values, std::size_t count, fixed_path path);
-char* format_fixed_5_list(char* out, const double* values, std::size_t count, fixed_path path);
+// Writes the `count` values, each as format_fixed_9 or format_fixed_5 writes
+// it and followed by a comma, or by a line feed when it is the last of a line:
+// the values form lines of `fields` values each from the first on (0: no line
+// ends). Returns the end of the text. `out` must have room for
+// count * (fixed_max_chars + 1) characters. `path` must be one that
+// fixed_path_supported accepts.
+char* format_fixed_9_list(char* out, const double* values, std::size_t count, std::size_t fields,
+                          fixed_path path);
+char* format_fixed_5_list(char* out, const double* values, std::size_t count, std::size_t fields,
+                          fixed_path path);
 
 #endif

@@ -111,6 +111,39 @@ bool format_rows(const spectrum_rows& rows, std::size_t first, std::size_t last,
         p = text.end;
         return true;
     };
+    // The leading columns of row k: the abscissa, the g-value when `with_g`,
+    // the point's values in the first record.
+    const std::size_t leading_count = 1 + rows.with_g + parts;
+    auto leading_fields = [&](std::size_t k, double* fields) {
+        const double x = rows.axis != nullptr
+                             ? rows.axis_stored.value_at(rows.axis + k * rows.axis_stored.value_bytes)
+                             : even_axis_value(rows.xmin, rows.step, k);
+        *fields++ = x;
+        if (rows.with_g)
+            *fields++ = g_value(rows.mwfq, x);
+        const unsigned char* point = rows.data + k * point_bytes;
+        for (std::size_t part = 0; part < parts; ++part)
+            *fields++ = value_at(point + part * value_bytes);
+    };
+
+    // Whole lines of leading columns only (spectra of one record): the
+    // lines of many points go into one call.
+    if (leading && later_values == 0 && line_end) {
+        const std::size_t lines_per_call = row_values_per_call / leading_count;
+        double fields[row_values_per_call];
+        for (std::size_t k = first; k < last;) {
+            if (!make_room())
+                return false;
+            const std::size_t lines = std::min(lines_per_call, last - k);
+            for (std::size_t line = 0; line < lines; ++line)
+                leading_fields(k + line, fields + line * leading_count);
+            p = format_fixed_9_list(p, fields, lines * leading_count, leading_count, path);
+            k += lines;
+        }
+        text.end = p;
+        return true;
+    }
+
     for (std::size_t tile_first = first; tile_first < last;) {
         const std::size_t tile_last = tile > 1 ? std::min(tile_first + tile, last) : tile_first + 1;
         if (tile > 1) {
@@ -144,20 +177,12 @@ bool format_rows(const spectrum_rows& rows, std::size_t first, std::size_t last,
         for (std::size_t k = tile_first; k < tile_last; ++k) {
             if (!make_room())
                 return false;
+            bool wrote = false;
             if (leading) {
-                const double x =
-                    rows.axis != nullptr
-                        ? rows.axis_stored.value_at(rows.axis + k * rows.axis_stored.value_bytes)
-                        : even_axis_value(rows.xmin, rows.step, k);
-                p = format_fixed_9(p, x);
-                double fields[3];
-                std::size_t count = 0;
-                if (rows.with_g)
-                    fields[count++] = g_value(rows.mwfq, x);
-                const unsigned char* point = rows.data + k * point_bytes;
-                for (std::size_t part = 0; part < parts; ++part)
-                    fields[count++] = value_at(point + part * value_bytes);
-                p = format_fixed_9_list(p, fields, count, path);
+                double fields[4];
+                leading_fields(k, fields);
+                p = format_fixed_9_list(p, fields, leading_count, 0, path);
+                wrote = true;
             }
             if (tile > 1) {
                 const double* gathered = &scratch[(k - tile_first) * later_values];
@@ -165,8 +190,9 @@ bool format_rows(const spectrum_rows& rows, std::size_t first, std::size_t last,
                     if (!make_room())
                         return false;
                     const std::size_t count = std::min(row_values_per_call, later_values - done);
-                    p = format_fixed_5_list(p, gathered + done, count, path);
+                    p = format_fixed_5_list(p, gathered + done, count, 0, path);
                     done += count;
+                    wrote = true;
                 }
             } else {
                 // Record by record from the data, a call's worth at a time.
@@ -179,13 +205,21 @@ bool format_rows(const spectrum_rows& rows, std::size_t first, std::size_t last,
                     if (count + parts > row_values_per_call || r + 1 == last_record) {
                         if (!make_room())
                             return false;
-                        p = format_fixed_5_list(p, values, count, path);
+                        p = format_fixed_5_list(p, values, count, 0, path);
                         count = 0;
+                        wrote = true;
                     }
                 }
             }
-            if (line_end)
-                *p++ = '\n';
+            // Every value is followed by a comma; the line's last one by the
+            // line feed instead. A part of a line that does not end it ends
+            // with the comma, before the next part's first value.
+            if (line_end) {
+                if (wrote)
+                    p[-1] = '\n';
+                else
+                    *p++ = '\n';
+            }
         }
         tile_first = tile_last;
     }

@@ -52,12 +52,19 @@ const char* path_name(fixed_path path)
     return "?";
 }
 
-std::string fixed_list(const std::vector<double>& values, int precision, fixed_path path)
+std::string fixed_list(const std::vector<double>& values, int precision, fixed_path path, std::size_t fields)
 {
     std::vector<char> text(values.size() * (fixed_max_chars + 1));
-    char* end = precision == 9 ? format_fixed_9_list(text.data(), values.data(), values.size(), path)
-                               : format_fixed_5_list(text.data(), values.data(), values.size(), path);
+    char* end = precision == 9 ? format_fixed_9_list(text.data(), values.data(), values.size(), fields, path)
+                               : format_fixed_5_list(text.data(), values.data(), values.size(), fields, path);
     return std::string(text.data(), end);
+}
+
+// What a list writes after value i: a line feed after the last of each line
+// of `fields` values, else a comma.
+char list_separator(std::size_t i, std::size_t fields)
+{
+    return fields != 0 && (i + 1) % fields == 0 ? '\n' : ',';
 }
 
 TEST(FormatFixed, WritesWhatPrintfWrites)
@@ -123,9 +130,10 @@ TEST(FormatFixed, WritesWhatPrintfWrites)
         }
     }
 
-    // The same rows as lists on every path: all rows of one precision at
-    // once, and every run of consecutive rows, so that each row falls into
-    // every place of a group of vector lanes and into the last, short group.
+    // The same rows as lists on every path: every run of consecutive rows
+    // of one precision, so that each row falls into every place of a group of
+    // vector lanes and into the last, short group; with no line ends and in
+    // lines of 3 values.
     for (fixed_path path : supported_paths()) {
         for (int precision : {9, 5}) {
             std::vector<double> values;
@@ -136,15 +144,18 @@ TEST(FormatFixed, WritesWhatPrintfWrites)
                     texts.push_back(r.text);
                 }
             }
-            for (std::size_t first = 0; first < values.size(); ++first) {
-                std::string expected;
-                for (std::size_t last = first + 1; last <= values.size(); ++last) {
-                    expected += ",";
-                    expected += texts[last - 1];
-                    const std::vector<double> run(values.begin() + static_cast<long>(first),
-                                                  values.begin() + static_cast<long>(last));
-                    EXPECT_EQ(fixed_list(run, precision, path), expected)
-                        << path_name(path) << ", precision " << precision << ", rows " << first << " to " << last;
+            for (std::size_t fields : {0, 3}) {
+                for (std::size_t first = 0; first < values.size(); ++first) {
+                    std::string expected;
+                    for (std::size_t last = first + 1; last <= values.size(); ++last) {
+                        expected += texts[last - 1];
+                        expected += list_separator(last - 1 - first, fields);
+                        const std::vector<double> run(values.begin() + static_cast<long>(first),
+                                                      values.begin() + static_cast<long>(last));
+                        EXPECT_EQ(fixed_list(run, precision, path, fields), expected)
+                            << path_name(path) << ", precision " << precision << ", fields " << fields << ", rows "
+                            << first << " to " << last;
+                    }
                 }
             }
         }
@@ -155,7 +166,7 @@ TEST(FormatFixed, WritesNothingForAnEmptyList)
 {
     for (fixed_path path : supported_paths()) {
         for (int precision : {9, 5}) {
-            EXPECT_EQ(fixed_list({}, precision, path), "") << path_name(path);
+            EXPECT_EQ(fixed_list({}, precision, path, 0), "") << path_name(path);
         }
     }
 }
@@ -283,7 +294,8 @@ TEST(FormatFixed, AgreesWithPrintfOnValuesOfEveryClass)
 
 // Lists of up to 40 values, mostly of the converter's ordinary magnitudes so
 // that whole groups of vector lanes take the vector arithmetic, with values of
-// every other class among them: each path writes what printf writes.
+// every other class among them, in lines of 0 (none) to 9 values: each path
+// writes what printf writes.
 TEST(FormatFixed, ListsAgreeWithPrintfOnEveryPath)
 {
     const unsigned long long count = values_to_compare();
@@ -297,18 +309,20 @@ TEST(FormatFixed, ListsAgreeWithPrintfOnEveryPath)
         for (double& value : values)
             value = lengths() % 8 != 0 ? source.next_ordinary() : source.next();
         compared += values.size();
+        const std::size_t fields = lengths() % 10;
         for (int precision : {9, 5}) {
             std::string expected;
-            for (double value : values) {
+            for (std::size_t i = 0; i < values.size(); ++i) {
                 char number[fixed_max_chars + 1];
-                std::snprintf(number, sizeof number, "%.*f", precision, value);
-                expected += ',';
+                std::snprintf(number, sizeof number, "%.*f", precision, values[i]);
                 expected += number;
+                expected += list_separator(i, fields);
             }
             for (fixed_path path : paths) {
-                const std::string written = fixed_list(values, precision, path);
+                const std::string written = fixed_list(values, precision, path, fields);
                 if (written != expected) {
-                    ADD_FAILURE() << path_name(path) << ", precision " << precision << ": printf\n"
+                    ADD_FAILURE() << path_name(path) << ", precision " << precision << ", fields " << fields
+                                  << ": printf\n"
                                   << expected << "\nlist\n" << written;
                     ++failures;
                 }
