@@ -438,6 +438,8 @@ template <int precision, int lanes>
 // The line feeds among the next `lanes` values, as a mask.
 inline unsigned newline_mask(line_ends& ends, int lanes)
 {
+    if (ends.fields == 0)
+        return 0;
     unsigned mask = 0;
     for (int j = 0; j < lanes; ++j)
         mask |= static_cast<unsigned>(ends.next() == '\n') << j;
