@@ -152,6 +152,8 @@ void snprintf_each(benchmark::State& state)
     });
 }
 
+// Some standard libraries still lack std::to_chars for binary64.
+#ifdef __cpp_lib_to_chars
 void to_chars_each(benchmark::State& state)
 {
     run(state, "std::to_chars", [](char* out, const double* values, std::size_t count, int precision) {
@@ -162,6 +164,7 @@ void to_chars_each(benchmark::State& state)
             out, values, count, precision);
     });
 }
+#endif
 
 // Arguments: the set (0 random, 1 spectrum), the precision.
 void arguments(benchmark::internal::Benchmark* b)
@@ -179,6 +182,8 @@ BENCHMARK(format_fixed_list<fixed_path::portable>)->Name("format_fixed_list/port
 BENCHMARK(format_fixed_list<fixed_path::avx2>)->Name("format_fixed_list/avx2")->Apply(arguments);
 BENCHMARK(format_fixed_list<fixed_path::avx512>)->Name("format_fixed_list/avx512")->Apply(arguments);
 BENCHMARK(snprintf_each)->Apply(arguments);
+#ifdef __cpp_lib_to_chars
 BENCHMARK(to_chars_each)->Apply(arguments);
+#endif
 
 BENCHMARK_MAIN();
