@@ -181,6 +181,7 @@ BENCHMARK(format_fixed_9_or_5)->Apply(arguments);
 BENCHMARK(format_fixed_list<fixed_path::portable>)->Name("format_fixed_list/portable")->Apply(arguments);
 BENCHMARK(format_fixed_list<fixed_path::avx2>)->Name("format_fixed_list/avx2")->Apply(arguments);
 BENCHMARK(format_fixed_list<fixed_path::avx512>)->Name("format_fixed_list/avx512")->Apply(arguments);
+BENCHMARK(format_fixed_list<fixed_path::avx512_vbmi2>)->Name("format_fixed_list/avx512_vbmi2")->Apply(arguments);
 BENCHMARK(snprintf_each)->Apply(arguments);
 #ifdef __cpp_lib_to_chars
 BENCHMARK(to_chars_each)->Apply(arguments);

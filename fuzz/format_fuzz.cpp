@@ -71,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
             expected_list += printf_text(values[i], decimals);
             expected_list += fields != 0 && (i + 1) % fields == 0 ? '\n' : ',';
         }
-        for (fixed_path path : {fixed_path::portable, fixed_path::avx2, fixed_path::avx512}) {
+        for (fixed_path path :
+             {fixed_path::portable, fixed_path::avx2, fixed_path::avx512, fixed_path::avx512_vbmi2}) {
             if (!fixed_path_supported(path))
                 continue;
             end = decimals == 9 ? format_fixed_9_list(list, values, count, fields, path)

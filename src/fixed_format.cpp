@@ -546,69 +546,195 @@ template <int precision>
     return _mm512_add_epi8(x, _mm512_set1_epi8('0'));
 }
 
+// split_fixed on eight values; `inside` has the bits of those in its range.
 template <int precision>
-[[gnu::target("avx512f,avx512bw,avx512cd")]] char* format_list_avx512(char* out, const double* values,
-                                                                     std::size_t count, line_ends& ends)
+[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline void split_avx512(__m512i bits, __m512i& integer,
+                                                                              __m512i& fraction, __mmask8& inside)
 {
     constexpr std::uint64_t scale = powers_of_ten[precision];
     const __m512i scales = _mm512_set1_epi64(scale);
     const __m512i half = _mm512_set1_epi64(INT64_MIN);
     const __m512i ones = _mm512_set1_epi64(1);
+    const __m512i biased = _mm512_and_si512(_mm512_srli_epi64(bits, 52), _mm512_set1_epi64(0x7ff));
+    // Biased exponents 1011 to 1048.
+    inside = _mm512_cmplt_epu64_mask(_mm512_sub_epi64(biased, _mm512_set1_epi64(1011)), _mm512_set1_epi64(1049 - 1011));
+    const __m512i mantissa = _mm512_or_si512(_mm512_and_si512(bits, _mm512_set1_epi64((std::int64_t{1} << 52) - 1)),
+                                             _mm512_set1_epi64(std::int64_t{1} << 52));
+    const __m512i shift = _mm512_sub_epi64(_mm512_set1_epi64(1075), biased);
+    // Variable shifts by 64 give zero, as wanted here.
+    integer = _mm512_srlv_epi64(mantissa, shift);
+    const __m512i binary_fraction = _mm512_sllv_epi64(mantissa, _mm512_sub_epi64(_mm512_set1_epi64(64), shift));
+    const __m512i low = _mm512_mul_epu32(binary_fraction, scales);
+    const __m512i high = _mm512_mul_epu32(_mm512_srli_epi64(binary_fraction, 32), scales);
+    fraction = _mm512_srli_epi64(_mm512_add_epi64(high, _mm512_srli_epi64(low, 32)), 32);
+    const __m512i rest = _mm512_add_epi64(_mm512_slli_epi64(high, 32), low);
+    const __mmask8 up = _mm512_cmpgt_epu64_mask(rest, half) |
+                        (_mm512_cmpeq_epu64_mask(rest, half) & _mm512_test_epi64_mask(fraction, ones));
+    fraction = _mm512_mask_add_epi64(fraction, up, fraction, ones);
+    const __mmask8 carry = _mm512_cmpeq_epu64_mask(fraction, scales);
+    integer = _mm512_mask_add_epi64(integer, carry, integer, ones);
+    fraction = _mm512_maskz_mov_epi64(static_cast<__mmask8>(~carry), fraction);
+}
+
+// The first of 9 decimals, and the other 8 as ASCII.
+[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline __m512i split_first_decimal(__m512i fraction,
+                                                                                       __m512i& tails)
+{
+    const __m512i first = _mm512_srli_epi64(_mm512_mul_epu32(fraction, _mm512_set1_epi64(1441151881)), 57);
+    tails = eight_digits_avx512(_mm512_sub_epi64(fraction, _mm512_mul_epu32(first, _mm512_set1_epi64(100000000))));
+    return first;
+}
+
+// The leading zeros of each lane's eight digits: the zero bytes below the
+// lowest set bit of the digit values; the last digit's top bit keeps a zero's
+// one digit.
+[[gnu::target("avx512f,avx512cd"), gnu::always_inline]] inline __m512i leading_zeros_avx512(__m512i digits)
+{
+    const __m512i digit_values =
+        _mm512_or_si512(_mm512_sub_epi64(digits, _mm512_set1_epi64(ascii_zeros)), _mm512_set1_epi64(INT64_MIN));
+    const __m512i lowest_bit = _mm512_and_si512(digit_values, _mm512_sub_epi64(_mm512_setzero_si512(), digit_values));
+    return _mm512_srli_epi64(_mm512_sub_epi64(_mm512_set1_epi64(63), _mm512_lzcnt_epi64(lowest_bit)), 3);
+}
+
+// Writes eight values, of which those outside the fast range (bits clear in
+// `inside`) are written by the portable code.
+template <int precision>
+[[gnu::target("avx512f,avx512bw,avx512cd"), gnu::always_inline]] inline char* write_group_avx512(
+    char* p, const double* values, __m512i bits, __m512i integer, __m512i fraction, __mmask8 inside, unsigned newlines)
+{
     // Blocks of the even values lie in the first 64 bytes, of the odd ones in the next.
     static constexpr int offsets[8] = {0, 64, 16, 80, 32, 96, 48, 112};
+    __m512i marks, tails = _mm512_setzero_si512();
+    if constexpr (precision == 9) {
+        const __m512i first = split_first_decimal(fraction, tails);
+        marks = _mm512_or_si512(_mm512_set1_epi64(block_marks | std::uint64_t{'0'} << 16), _mm512_slli_epi64(first, 16));
+    } else {
+        marks = _mm512_xor_si512(_mm512_srli_epi64(eight_digits_avx512(fraction), 8), _mm512_set1_epi64(five_decimals_marks));
+    }
+    const __m512i digits = eight_digits_avx512(integer);
+    const __m512i keys = _mm512_or_si512(_mm512_slli_epi64(leading_zeros_avx512(digits), 1), _mm512_srli_epi64(bits, 63));
+    alignas(64) unsigned char blocks[128];
+    alignas(64) std::uint64_t key_of[8], tail_of[8];
+    _mm512_store_si512(blocks, _mm512_unpacklo_epi64(digits, marks));
+    _mm512_store_si512(blocks + 64, _mm512_unpackhi_epi64(digits, marks));
+    _mm512_store_si512(key_of, keys);
+    _mm512_store_si512(tail_of, tails);
+    return write_blocks<precision, 8>(p, blocks, offsets, key_of, tail_of, inside, newlines, values);
+}
+
+template <int precision>
+[[gnu::target("avx512f,avx512bw,avx512cd")]] char* format_list_avx512(char* out, const double* values,
+                                                                     std::size_t count, line_ends& ends)
+{
     char* p = out;
     std::size_t i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m512i bits = _mm512_loadu_si512(values + i);
-        const __m512i biased = _mm512_and_si512(_mm512_srli_epi64(bits, 52), _mm512_set1_epi64(0x7ff));
-        // Biased exponents 1011 to 1048.
-        const __mmask8 inside =
-            _mm512_cmplt_epu64_mask(_mm512_sub_epi64(biased, _mm512_set1_epi64(1011)), _mm512_set1_epi64(1049 - 1011));
+        __m512i integer, fraction;
+        __mmask8 inside;
+        split_avx512<precision>(bits, integer, fraction, inside);
         if (inside == 0) {
             p = format_list_portable<precision>(p, values + i, 8, ends);
             continue;
         }
-        const __m512i mantissa = _mm512_or_si512(_mm512_and_si512(bits, _mm512_set1_epi64((std::int64_t{1} << 52) - 1)),
-                                                 _mm512_set1_epi64(std::int64_t{1} << 52));
-        const __m512i shift = _mm512_sub_epi64(_mm512_set1_epi64(1075), biased);
-        // Variable shifts by 64 give zero, as wanted here.
-        __m512i integer = _mm512_srlv_epi64(mantissa, shift);
-        const __m512i binary_fraction = _mm512_sllv_epi64(mantissa, _mm512_sub_epi64(_mm512_set1_epi64(64), shift));
-        const __m512i low = _mm512_mul_epu32(binary_fraction, scales);
-        const __m512i high = _mm512_mul_epu32(_mm512_srli_epi64(binary_fraction, 32), scales);
-        __m512i fraction = _mm512_srli_epi64(_mm512_add_epi64(high, _mm512_srli_epi64(low, 32)), 32);
-        const __m512i rest = _mm512_add_epi64(_mm512_slli_epi64(high, 32), low);
-        const __mmask8 up = _mm512_cmpgt_epu64_mask(rest, half) |
-                            (_mm512_cmpeq_epu64_mask(rest, half) & _mm512_test_epi64_mask(fraction, ones));
-        fraction = _mm512_mask_add_epi64(fraction, up, fraction, ones);
-        const __mmask8 carry = _mm512_cmpeq_epu64_mask(fraction, scales);
-        integer = _mm512_mask_add_epi64(integer, carry, integer, ones);
-        fraction = _mm512_maskz_mov_epi64(static_cast<__mmask8>(~carry), fraction);
+        p = write_group_avx512<precision>(p, values + i, bits, integer, fraction, inside, newline_mask(ends, 8));
+    }
+    return format_list_portable<precision>(p, values + i, count - i, ends);
+}
 
-        __m512i marks, tails = _mm512_setzero_si512();
-        if constexpr (precision == 9) {
-            const __m512i first = _mm512_srli_epi64(_mm512_mul_epu32(fraction, _mm512_set1_epi64(1441151881)), 57);
-            tails = eight_digits_avx512(_mm512_sub_epi64(fraction, _mm512_mul_epu32(first, _mm512_set1_epi64(100000000))));
-            marks = _mm512_or_si512(_mm512_set1_epi64(block_marks | std::uint64_t{'0'} << 16), _mm512_slli_epi64(first, 16));
-        } else {
-            marks = _mm512_xor_si512(_mm512_srli_epi64(eight_digits_avx512(fraction), 8), _mm512_set1_epi64(five_decimals_marks));
+// With VBMI2 the texts of eight values are laid out in fixed slots, sign,
+// integer digits, point, decimals and comma or line feed, 16 bytes a value for
+// 5 decimals and 32 for 9, and one byte compression per 64 bytes drops the
+// leading zeros and the sign of positive values: two or four stores for eight
+// values. Groups with a value outside the fast range take the blocks above.
+template <int precision>
+[[gnu::target("avx512f,avx512bw,avx512cd,avx512vbmi2")]] char* format_list_avx512_vbmi2(char* out,
+                                                                                       const double* values,
+                                                                                       std::size_t count,
+                                                                                       line_ends& ends)
+{
+    const __m512i commas = _mm512_set1_epi64(',');
+    const __m512i line_feeds = _mm512_set1_epi64('\n');
+    char* p = out;
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m512i bits = _mm512_loadu_si512(values + i);
+        __m512i integer, fraction;
+        __mmask8 inside;
+        split_avx512<precision>(bits, integer, fraction, inside);
+        if (inside == 0) {
+            p = format_list_portable<precision>(p, values + i, 8, ends);
+            continue;
+        }
+        const unsigned newlines = newline_mask(ends, 8);
+        if (inside != 0xff) {
+            p = write_group_avx512<precision>(p, values + i, bits, integer, fraction, inside, newlines);
+            continue;
         }
         const __m512i digits = eight_digits_avx512(integer);
-        // Leading zeros: the zero bytes below the lowest set bit of the digit
-        // values; the last digit's top bit keeps a zero's one digit.
-        const __m512i digit_values =
-            _mm512_or_si512(_mm512_sub_epi64(digits, _mm512_set1_epi64(ascii_zeros)), half);
-        const __m512i lowest_bit = _mm512_and_si512(digit_values, _mm512_sub_epi64(_mm512_setzero_si512(), digit_values));
-        const __m512i zeros = _mm512_srli_epi64(_mm512_sub_epi64(_mm512_set1_epi64(63), _mm512_lzcnt_epi64(lowest_bit)), 3);
-        const __m512i keys = _mm512_or_si512(_mm512_slli_epi64(zeros, 1), _mm512_srli_epi64(bits, 63));
-
-        alignas(64) unsigned char blocks[128];
-        alignas(64) std::uint64_t key_of[8], tail_of[8];
-        _mm512_store_si512(blocks, _mm512_unpacklo_epi64(digits, marks));
-        _mm512_store_si512(blocks + 64, _mm512_unpackhi_epi64(digits, marks));
-        _mm512_store_si512(key_of, keys);
-        _mm512_store_si512(tail_of, tails);
-        p = write_blocks<precision, 8>(p, blocks, offsets, key_of, tail_of, inside, newline_mask(ends, 8), values + i);
+        const __m512i ends_of = _mm512_mask_blend_epi64(static_cast<__mmask8>(newlines), commas, line_feeds);
+        // The bytes kept of a value's slot: the sign if negative, the integer
+        // digits from the first that is not a leading zero, all that follows.
+        const __m512i kept_digits = _mm512_slli_epi64(
+            _mm512_and_si512(_mm512_sllv_epi64(_mm512_set1_epi64(0xff), leading_zeros_avx512(digits)),
+                             _mm512_set1_epi64(0xff)),
+            1);
+        const __m512i kept_sign = _mm512_srli_epi64(bits, 63);
+        // Slot bytes 0 to 8: '-' and the eight integer digits.
+        const __m512i sign_and_digits = _mm512_or_si512(_mm512_slli_epi64(digits, 8), _mm512_set1_epi64('-'));
+        const __m512i last_digit = _mm512_srli_epi64(digits, 56);
+        const __m512i pairs_low = _mm512_set_epi64(11, 3, 10, 2, 9, 1, 8, 0);
+        const __m512i pairs_high = _mm512_set_epi64(15, 7, 14, 6, 13, 5, 12, 4);
+        if constexpr (precision == 5) {
+            // Slot bytes 9 to 15: '.', the five decimals and the end.
+            const __m512i decimals = _mm512_and_si512(_mm512_srli_epi64(eight_digits_avx512(fraction), 8),
+                                                      _mm512_set1_epi64(0x00ffffffffff0000));
+            const __m512i second = _mm512_or_si512(
+                _mm512_or_si512(last_digit, _mm512_set1_epi64(std::uint64_t{'.'} << 8)),
+                _mm512_or_si512(decimals, _mm512_slli_epi64(ends_of, 56)));
+            const __m512i kept = _mm512_or_si512(_mm512_or_si512(kept_digits, kept_sign), _mm512_set1_epi64(0xfe00));
+            const __m128i masks = _mm512_cvtepi64_epi16(kept);
+            const std::uint64_t first_mask = static_cast<std::uint64_t>(_mm_cvtsi128_si64(masks));
+            const std::uint64_t second_mask = static_cast<std::uint64_t>(_mm_extract_epi64(masks, 1));
+            const __m512i first_four = _mm512_permutex2var_epi64(sign_and_digits, pairs_low, second);
+            const __m512i last_four = _mm512_permutex2var_epi64(sign_and_digits, pairs_high, second);
+            _mm512_storeu_si512(p, _mm512_maskz_compress_epi8(first_mask, first_four));
+            p += __builtin_popcountll(first_mask);
+            _mm512_storeu_si512(p, _mm512_maskz_compress_epi8(second_mask, last_four));
+            p += __builtin_popcountll(second_mask);
+        } else {
+            // Slot bytes 9 to 19: '.', the nine decimals and the end; 20 to
+            // 31 unused.
+            __m512i tails;
+            const __m512i first = split_first_decimal(fraction, tails);
+            const __m512i second = _mm512_or_si512(
+                _mm512_or_si512(last_digit, _mm512_set1_epi64(std::uint64_t{'.'} << 8 | std::uint64_t{'0'} << 16)),
+                _mm512_or_si512(_mm512_slli_epi64(first, 16), _mm512_slli_epi64(tails, 24)));
+            const __m512i third = _mm512_or_si512(_mm512_srli_epi64(tails, 40), _mm512_slli_epi64(ends_of, 24));
+            const __m512i fourth = _mm512_setzero_si512();
+            const __m512i kept =
+                _mm512_or_si512(_mm512_or_si512(kept_digits, kept_sign), _mm512_set1_epi64(0x7ff << 9));
+            alignas(32) std::uint64_t slot_masks[4];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(slot_masks), _mm512_cvtepi64_epi32(kept));
+            // Words 0 and 1 of values 0 to 3 and 4 to 7, then words 2 and 3,
+            // then the four words of two values in each vector.
+            const __m512i words01_low = _mm512_permutex2var_epi64(sign_and_digits, pairs_low, second);
+            const __m512i words01_high = _mm512_permutex2var_epi64(sign_and_digits, pairs_high, second);
+            const __m512i words23_low = _mm512_permutex2var_epi64(third, pairs_low, fourth);
+            const __m512i words23_high = _mm512_permutex2var_epi64(third, pairs_high, fourth);
+            const __m512i two_first = _mm512_set_epi64(11, 10, 3, 2, 9, 8, 1, 0);
+            const __m512i two_second = _mm512_set_epi64(15, 14, 7, 6, 13, 12, 5, 4);
+            const __m512i slots[4] = {
+                _mm512_permutex2var_epi64(words01_low, two_first, words23_low),
+                _mm512_permutex2var_epi64(words01_low, two_second, words23_low),
+                _mm512_permutex2var_epi64(words01_high, two_first, words23_high),
+                _mm512_permutex2var_epi64(words01_high, two_second, words23_high),
+            };
+            for (int k = 0; k < 4; ++k) {
+                _mm512_storeu_si512(p, _mm512_maskz_compress_epi8(slot_masks[k], slots[k]));
+                p += __builtin_popcountll(slot_masks[k]);
+            }
+        }
     }
     return format_list_portable<precision>(p, values + i, count - i, ends);
 }
@@ -626,6 +752,12 @@ bool avx512_supported()
     return supported;
 }
 
+bool avx512_vbmi2_supported()
+{
+    static const bool supported = avx512_supported() && __builtin_cpu_supports("avx512vbmi2");
+    return supported;
+}
+
 #endif
 
 template <int precision>
@@ -633,6 +765,8 @@ char* format_list(char* out, const double* values, std::size_t count, std::size_
 {
     line_ends ends{fields};
 #ifdef SPECROW_X86_PATHS
+    if (path == fixed_path::avx512_vbmi2)
+        return format_list_avx512_vbmi2<precision>(out, values, count, ends);
     if (path == fixed_path::avx512)
         return format_list_avx512<precision>(out, values, count, ends);
     if (path == fixed_path::avx2)
@@ -663,6 +797,8 @@ bool fixed_path_supported(fixed_path path)
         return avx2_supported();
     case fixed_path::avx512:
         return avx512_supported();
+    case fixed_path::avx512_vbmi2:
+        return avx512_vbmi2_supported();
 #endif
     default:
         return false;
@@ -672,7 +808,7 @@ bool fixed_path_supported(fixed_path path)
 fixed_path best_fixed_path()
 {
     static const fixed_path best = [] {
-        for (fixed_path path : {fixed_path::avx512, fixed_path::avx2})
+        for (fixed_path path : {fixed_path::avx512_vbmi2, fixed_path::avx512, fixed_path::avx2})
             if (fixed_path_supported(path))
                 return path;
         return fixed_path::portable;

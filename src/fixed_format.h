@@ -20,9 +20,9 @@ char* format_fixed_9(char* out, double value);
 char* format_fixed_5(char* out, double value);
 
 // The code that formats lists: portable C++, built and usable everywhere, and
-// vector code for x86-64 processors with AVX2 or AVX-512, chosen at run time.
-// All write the same bytes.
-enum class fixed_path { portable, avx2, avx512 };
+// vector code for x86-64 processors with AVX2, AVX-512 (F, BW, CD) or AVX-512
+// with VBMI2 as well, chosen at run time. All write the same bytes.
+enum class fixed_path { portable, avx2, avx512, avx512_vbmi2 };
 
 // Whether this processor can run `path`; portable is always true.
 bool fixed_path_supported(fixed_path path);

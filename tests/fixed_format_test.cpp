@@ -33,7 +33,7 @@ std::string fixed_9_or_5(double value, int precision)
 std::vector<fixed_path> supported_paths()
 {
     std::vector<fixed_path> paths;
-    for (fixed_path path : {fixed_path::portable, fixed_path::avx2, fixed_path::avx512})
+    for (fixed_path path : {fixed_path::portable, fixed_path::avx2, fixed_path::avx512, fixed_path::avx512_vbmi2})
         if (fixed_path_supported(path))
             paths.push_back(path);
     return paths;
@@ -48,6 +48,8 @@ const char* path_name(fixed_path path)
         return "avx2";
     case fixed_path::avx512:
         return "avx512";
+    case fixed_path::avx512_vbmi2:
+        return "avx512_vbmi2";
     }
     return "?";
 }
