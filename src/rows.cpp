@@ -21,7 +21,8 @@ byte_order order_of(const value_layout& stored)
 {
     if (stored.value_bytes != 8)
         return byte_order::unknown;
-    // Both ways round a normal number, so no conversion can touch its bits.
+    // Read either way round these bytes are a normal number, whose bits no
+    // copy through a register can change.
     const unsigned char probe[8] = {0x40, 0x09, 0x21, 0xfb, 0x54, 0x44, 0x2d, 0x18};
     const double decoded = stored.value_at(probe);
     std::uint64_t bits, kept;
@@ -151,26 +152,26 @@ bool format_rows(const spectrum_rows& rows, std::size_t first, std::size_t last,
             switch (order) {
             case byte_order::kept:
                 gather_any_parts(rows, tile_first, tile_last, later_first, last_record, later_values, gathered,
-                       [](const unsigned char* bytes) {
-                           double value;
-                           std::memcpy(&value, bytes, sizeof value);
-                           return value;
-                       });
+                                 [](const unsigned char* bytes) {
+                                     double value;
+                                     std::memcpy(&value, bytes, sizeof value);
+                                     return value;
+                                 });
                 break;
             case byte_order::reversed:
                 gather_any_parts(rows, tile_first, tile_last, later_first, last_record, later_values, gathered,
-                       [](const unsigned char* bytes) {
-                           std::uint64_t bits;
-                           std::memcpy(&bits, bytes, sizeof bits);
-                           bits = __builtin_bswap64(bits);
-                           double value;
-                           std::memcpy(&value, &bits, sizeof value);
-                           return value;
-                       });
+                                 [](const unsigned char* bytes) {
+                                     std::uint64_t bits;
+                                     std::memcpy(&bits, bytes, sizeof bits);
+                                     bits = __builtin_bswap64(bits);
+                                     double value;
+                                     std::memcpy(&value, &bits, sizeof value);
+                                     return value;
+                                 });
                 break;
             case byte_order::unknown:
                 gather_any_parts(rows, tile_first, tile_last, later_first, last_record, later_values, gathered,
-                       value_at);
+                                 value_at);
                 break;
             }
         }
