@@ -358,11 +358,12 @@ char* format_list_portable(char* out, const double* values, std::size_t count, l
 // 64-bit lanes, four values at a time with AVX2 and eight with AVX-512. A value
 // outside the range of split_fixed (such as the odd tiny one among noise) is
 // written by the portable code in its turn, the other lanes are kept. Each
-// value is then written with one 16-byte store: its integer digits and "-."
-// and the first decimals lie side by side in a 16-byte block, and one byte
-// shuffle, chosen by the count of leading zeros and the sign, puts the sign if
-// negative, the integer without its leading zeros, the point and the decimals
-// in order.
+// value is then written with one 16-byte store (for 9 decimals an 8-byte one
+// of the last decimals follows), then its comma or line feed: its integer
+// digits and "-." and the first decimals lie side by side in a 16-byte block,
+// and one byte shuffle, chosen by the count of leading zeros and the sign,
+// puts the sign if negative, the integer without its leading zeros, the point
+// and the decimals in order.
 
 // The bytes of a value's block: 8 integer digits, then '-', '.' and the first
 // decimal (9 decimals) or the 5 decimals (5 decimals).
