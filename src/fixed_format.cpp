@@ -358,15 +358,16 @@ char* format_list_portable(char* out, const double* values, std::size_t count, l
 // 64-bit lanes, four values at a time with AVX2 and eight with AVX-512. A value
 // outside the range of split_fixed (such as the odd tiny one among noise) is
 // written by the portable code in its turn, the other lanes are kept. Each
-// value is then written with one 16-byte store (for 9 decimals an 8-byte one
-// of the last decimals follows), then its comma or line feed: its integer
+// value is then written with one 16-byte store (for 9 decimals a second one
+// of the last decimals and the comma or line feed follows): its integer
 // digits and "-." and the first decimals lie side by side in a 16-byte block,
 // and one byte shuffle, chosen by the count of leading zeros and the sign,
 // puts the sign if negative, the integer without its leading zeros, the point
 // and the decimals in order.
 
 // The bytes of a value's block: 8 integer digits, then '-', '.' and the first
-// decimal (9 decimals) or the 5 decimals (5 decimals).
+// decimal (9 decimals) or the 5 decimals and the comma or line feed (5
+// decimals).
 constexpr int block_minus = 8;
 constexpr int block_point = 9;
 
@@ -403,21 +404,21 @@ constexpr std::uint64_t block_marks = std::uint64_t{'-'} | std::uint64_t{'.'} <<
 constexpr std::uint64_t five_decimals_marks = std::uint64_t{'0' ^ '-'} | std::uint64_t{'0' ^ '.'} << 8;
 
 // Writes the values whose blocks lie at `blocks` (block j at offset
-// `offsets[j]`), with the keys 2 * leading zeros + negative; for 9 decimals
-// the last 8 decimals follow in `tails`. Value j is taken from `values`
-// instead where bit j of `inside` is clear. Each value is followed by a comma,
-// or a line feed where bit j of `newlines` is set.
+// `offsets[j]`), with the keys 2 * leading zeros + negative. The comma or line
+// feed after a value is the last byte of its block for 5 decimals; for 9 the
+// last 8 decimals and it follow in a second block at the same offset in
+// `tails`. Value j is taken from `values` instead where bit j of `inside` is
+// clear, with a line feed after it where bit j of `newlines` is set.
 template <int precision, int lanes>
 [[gnu::target("ssse3"), gnu::always_inline]] inline char* write_blocks(char* p, const unsigned char* blocks,
-                                                                      const int* offsets, const std::uint64_t* keys,
-                                                                      const std::uint64_t* tails, unsigned inside,
+                                                                      const unsigned char* tails, const int* offsets,
+                                                                      const std::uint64_t* keys, unsigned inside,
                                                                       unsigned newlines, const double* values)
 {
     for (int j = 0; j < lanes; ++j) {
-        const char end = static_cast<char>(',' + (((newlines >> j) & 1) * ('\n' - ',')));
         if (((inside >> j) & 1) == 0) [[unlikely]] {
             p = format_fixed_fast<precision>(p, values[j]);
-            *p++ = end;
+            *p++ = ((newlines >> j) & 1) != 0 ? '\n' : ',';
             continue;
         }
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + offsets[j]));
@@ -425,11 +426,10 @@ template <int precision, int lanes>
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_shuffle_epi8(block, order));
         p += shuffles.length[keys[j]];
         if constexpr (precision == 9) {
-            std::memcpy(p + 2, &tails[j], 8);
-            p[10] = end;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 2),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(tails + offsets[j])));
             p += 11;
         } else {
-            p[6] = end;
             p += 7;
         }
     }
@@ -505,15 +505,24 @@ template <int precision>
         integer = _mm256_sub_epi64(integer, carry);
         fraction = _mm256_andnot_si256(carry, fraction);
 
+        // Each value's comma or line feed.
+        const unsigned newlines = newline_mask(ends, 4);
+        const __m256i lane_bits = _mm256_set_epi64x(8, 4, 2, 1);
+        const __m256i ends_of = _mm256_blendv_epi8(
+            _mm256_set1_epi64x(','), _mm256_set1_epi64x('\n'),
+            _mm256_cmpeq_epi64(_mm256_and_si256(_mm256_set1_epi64x(newlines), lane_bits), lane_bits));
         // The block's second half: "-." and the first decimal, or "-." over
-        // two of the three leading zeros of five decimals and the decimals.
+        // two of the three leading zeros of five decimals, the decimals and
+        // the end; for 9 decimals the tail block: the last 8 and the end.
         __m256i marks, tails = _mm256_setzero_si256();
         if constexpr (precision == 9) {
             const __m256i first = _mm256_srli_epi64(_mm256_mul_epu32(fraction, _mm256_set1_epi64x(1441151881)), 57);
             tails = eight_digits_avx2(_mm256_sub_epi64(fraction, _mm256_mul_epu32(first, _mm256_set1_epi64x(100000000))));
             marks = _mm256_or_si256(_mm256_set1_epi64x(block_marks | std::uint64_t{'0'} << 16), _mm256_slli_epi64(first, 16));
         } else {
-            marks = _mm256_xor_si256(_mm256_srli_epi64(eight_digits_avx2(fraction), 8), _mm256_set1_epi64x(five_decimals_marks));
+            marks = _mm256_or_si256(
+                _mm256_xor_si256(_mm256_srli_epi64(eight_digits_avx2(fraction), 8), _mm256_set1_epi64x(five_decimals_marks)),
+                _mm256_slli_epi64(ends_of, 56));
         }
         // 7 minus the number of powers of ten from 10 to 10^7 not above the integer.
         __m256i zeros = _mm256_set1_epi64x(7);
@@ -522,13 +531,16 @@ template <int precision>
         const __m256i keys = _mm256_or_si256(_mm256_slli_epi64(zeros, 1), _mm256_srli_epi64(bits, 63));
 
         const __m256i digits = eight_digits_avx2(integer);
-        alignas(32) unsigned char blocks[64];
-        alignas(32) std::uint64_t key_of[4], tail_of[4];
+        alignas(32) unsigned char blocks[64], tail_blocks[64];
+        alignas(32) std::uint64_t key_of[4];
         _mm256_store_si256(reinterpret_cast<__m256i*>(blocks), _mm256_unpacklo_epi64(digits, marks));
         _mm256_store_si256(reinterpret_cast<__m256i*>(blocks + 32), _mm256_unpackhi_epi64(digits, marks));
         _mm256_store_si256(reinterpret_cast<__m256i*>(key_of), keys);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(tail_of), tails);
-        p = write_blocks<precision, 4>(p, blocks, offsets, key_of, tail_of, inside, newline_mask(ends, 4), values + i);
+        if constexpr (precision == 9) {
+            _mm256_store_si256(reinterpret_cast<__m256i*>(tail_blocks), _mm256_unpacklo_epi64(tails, ends_of));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(tail_blocks + 32), _mm256_unpackhi_epi64(tails, ends_of));
+        }
+        p = write_blocks<precision, 4>(p, blocks, tail_blocks, offsets, key_of, inside, newlines, values + i);
     }
     return format_list_portable<precision>(p, values + i, count - i, ends);
 }
@@ -605,22 +617,29 @@ template <int precision>
 {
     // Blocks of the even values lie in the first 64 bytes, of the odd ones in the next.
     static constexpr int offsets[8] = {0, 64, 16, 80, 32, 96, 48, 112};
+    const __m512i ends_of =
+        _mm512_mask_blend_epi64(static_cast<__mmask8>(newlines), _mm512_set1_epi64(','), _mm512_set1_epi64('\n'));
     __m512i marks, tails = _mm512_setzero_si512();
     if constexpr (precision == 9) {
         const __m512i first = split_first_decimal(fraction, tails);
         marks = _mm512_or_si512(_mm512_set1_epi64(block_marks | std::uint64_t{'0'} << 16), _mm512_slli_epi64(first, 16));
     } else {
-        marks = _mm512_xor_si512(_mm512_srli_epi64(eight_digits_avx512(fraction), 8), _mm512_set1_epi64(five_decimals_marks));
+        marks = _mm512_or_si512(
+            _mm512_xor_si512(_mm512_srli_epi64(eight_digits_avx512(fraction), 8), _mm512_set1_epi64(five_decimals_marks)),
+            _mm512_slli_epi64(ends_of, 56));
     }
     const __m512i digits = eight_digits_avx512(integer);
     const __m512i keys = _mm512_or_si512(_mm512_slli_epi64(leading_zeros_avx512(digits), 1), _mm512_srli_epi64(bits, 63));
-    alignas(64) unsigned char blocks[128];
-    alignas(64) std::uint64_t key_of[8], tail_of[8];
+    alignas(64) unsigned char blocks[128], tail_blocks[128];
+    alignas(64) std::uint64_t key_of[8];
     _mm512_store_si512(blocks, _mm512_unpacklo_epi64(digits, marks));
     _mm512_store_si512(blocks + 64, _mm512_unpackhi_epi64(digits, marks));
     _mm512_store_si512(key_of, keys);
-    _mm512_store_si512(tail_of, tails);
-    return write_blocks<precision, 8>(p, blocks, offsets, key_of, tail_of, inside, newlines, values);
+    if constexpr (precision == 9) {
+        _mm512_store_si512(tail_blocks, _mm512_unpacklo_epi64(tails, ends_of));
+        _mm512_store_si512(tail_blocks + 64, _mm512_unpackhi_epi64(tails, ends_of));
+    }
+    return write_blocks<precision, 8>(p, blocks, tail_blocks, offsets, key_of, inside, newlines, values);
 }
 
 template <int precision>
