@@ -8,8 +8,6 @@
 // soon as its turn comes (rows can be megabytes long).
 #include "batches.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
@@ -20,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/cpus.h"
 #include "platform/interrupts.h"
 
 namespace {
@@ -246,21 +245,8 @@ void work(batch_run& run)
 
 unsigned usable_cpus()
 {
-    // The fixed cpu_set_t holds 1024 CPUs; larger machines need a larger set.
-    for (int cpus = CPU_SETSIZE; cpus <= (1 << 16); cpus *= 2) {
-        cpu_set_t* set = CPU_ALLOC(cpus);
-        if (set == nullptr)
-            return 1;
-        const std::size_t size = CPU_ALLOC_SIZE(cpus);
-        const int result = sched_getaffinity(0, size, set);
-        const int count = result == 0 ? CPU_COUNT_S(size, set) : 0;
-        CPU_FREE(set);
-        if (result == 0)
-            return count > 0 ? static_cast<unsigned>(count) : 1;
-        if (errno != EINVAL)
-            return 1;
-    }
-    return 1;
+    const unsigned cpus = affinity_cpus();
+    return cpus > 0 ? cpus : 1;
 }
 
 unsigned worker_count(unsigned cpus) { return std::clamp(cpus, 1u, max_workers); }

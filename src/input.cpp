@@ -1,15 +1,14 @@
 #include "input.h"
 
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <exception>
 #include <thread>
+
+#include "platform/file_reading.h"
+#include "platform/huge_pages.h"
 
 namespace {
 
@@ -32,36 +31,19 @@ bool resize(file_bytes& bytes, std::size_t capacity)
     return true;
 }
 
-// A line of a two-dimensional spectrum takes a value from every record, so
-// its values lie a record apart and, on small pages, each one misses the TLB;
-// on large pages the block is also faulted in and freed in a few hundred steps
-// instead of tens of thousands. Only a hint: the system may ignore it.
-void prefer_huge_pages(unsigned char* block, std::size_t size)
-{
-    constexpr std::uintptr_t huge_page = std::uintptr_t{1} << 21;
-    const auto start = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t first = (start + huge_page - 1) & ~(huge_page - 1);
-    const std::uintptr_t last = (start + size) & ~(huge_page - 1);
-    if (last > first)
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
-
-// One piece of a file read with pread: its bytes land at `out`.
+// One piece of a file read at its offset: its bytes land at `out`.
 struct piece {
-    off_t offset = 0;
+    std::uint64_t offset = 0;
     unsigned char* out = nullptr;
     std::size_t wanted = 0;
     std::size_t got = 0;
     int error = 0;
 };
 
-void read_piece(int fd, piece& p)
+void read_piece(std::FILE* in, piece& p)
 {
     while (p.got < p.wanted) {
-        const ssize_t n = pread(fd, p.out + p.got, p.wanted - p.got,
-                                p.offset + static_cast<off_t>(p.got));
-        if (n < 0 && errno == EINTR)
-            continue;
+        const long long n = read_at(in, p.out + p.got, p.wanted - p.got, p.offset + p.got);
         if (n < 0) {
             p.error = errno;
             return;
@@ -76,27 +58,27 @@ void read_piece(int fd, piece& p)
 // out of the page cache and faulting in the new memory take long enough for a
 // file of this size to be worth sharing. False after a read error (errno set);
 // a file that shrank meanwhile ends at its first missing byte.
-bool read_in_pieces(int fd, off_t offset, std::size_t size, unsigned threads, file_bytes& bytes)
+bool read_in_pieces(std::FILE* in, std::uint64_t offset, std::size_t size, unsigned threads,
+                    file_bytes& bytes)
 {
     // Fixed room: running out of memory here must not end the run.
     std::array<piece, max_threads> pieces;
     std::size_t count = 0;
     const std::size_t each = (size + threads - 1) / threads;
     for (std::size_t start = 0; start < size && count < max_threads; start += each)
-        pieces[count++] = {offset + static_cast<off_t>(start), bytes.block.get() + start,
-                           std::min(each, size - start)};
+        pieces[count++] = {offset + start, bytes.block.get() + start, std::min(each, size - start)};
     std::array<std::thread, max_threads> started;
     std::size_t next = 1;
     for (; next < count; ++next) {
         try {
-            started[next] = std::thread(read_piece, fd, std::ref(pieces[next]));
+            started[next] = std::thread(read_piece, in, std::ref(pieces[next]));
         } catch (const std::exception&) {  // no thread could be started
             break;  // this thread reads the pieces no thread was started for
         }
     }
-    read_piece(fd, pieces[0]);
+    read_piece(in, pieces[0]);
     for (std::size_t i = next; i < count; ++i)
-        read_piece(fd, pieces[i]);
+        read_piece(in, pieces[i]);
     for (std::thread& thread : started)
         if (thread.joinable())
             thread.join();
@@ -114,17 +96,19 @@ bool read_in_pieces(int fd, off_t offset, std::size_t size, unsigned threads, fi
     return true;
 }
 
-// The bytes a regular file holds from the stream's position on; 0 when that
-// is not known (pipes, devices) or nothing is left.
-std::size_t regular_size(std::FILE* in)
+// Reads up to `size` bytes into `out` through the stream, asking the system
+// for at most max_read_bytes at a time; returns the bytes read.
+std::size_t read_stream(std::FILE* in, unsigned char* out, std::size_t size)
 {
-    struct stat status;
-    const int fd = fileno(in);
-    if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
-        return 0;
-    const off_t offset = ftello(in);
-    return offset >= 0 && status.st_size > offset ? static_cast<std::size_t>(status.st_size - offset)
-                                                  : 0;
+    std::size_t got = 0;
+    while (got < size) {
+        const std::size_t wanted = std::min(size - got, max_read_bytes);
+        const std::size_t n = std::fread(out + got, 1, wanted, in);
+        got += n;
+        if (n < wanted)
+            break;
+    }
+    return got;
 }
 
 }  // namespace
@@ -133,23 +117,29 @@ read_result read_up_to(std::FILE* in, file_bytes& bytes, std::size_t limit, unsi
 {
     // A regular file is taken at its size at once; whatever it has grown by
     // meanwhile is read by the loop below.
-    const std::size_t known = std::min(regular_size(in), limit);
+    std::uint64_t offset = 0;
+    const std::size_t known =
+        static_cast<std::size_t>(std::min<std::uint64_t>(regular_file_rest(in, offset), limit));
     if (known > 0 && bytes.capacity == 0) {
         if (!resize(bytes, known))
             return read_result::no_memory;
         if (known >= parallel_min_bytes && threads > 1) {
+            // A line of a two-dimensional spectrum takes a value from every
+            // record, so its values lie a record apart and, on small pages,
+            // each one misses the TLB; on large pages the block is also
+            // faulted in and freed in a few hundred steps instead of tens of
+            // thousands.
             prefer_huge_pages(bytes.block.get(), known);
-            const off_t offset = ftello(in);
             const unsigned pieces = static_cast<unsigned>(
                 std::min<std::size_t>({threads, max_threads, known / parallel_piece_bytes}));
-            if (!read_in_pieces(fileno(in), offset, known, pieces, bytes))
+            if (!read_in_pieces(in, offset, known, pieces, bytes))
                 return read_result::read_error;
             if (bytes.size < known || known == limit)
                 return read_result::complete;
-            if (fseeko(in, offset + static_cast<off_t>(known), SEEK_SET) != 0)
+            if (!seek_to(in, offset + known))
                 return read_result::read_error;
         } else {
-            bytes.size = std::fread(bytes.block.get(), 1, known, in);
+            bytes.size = read_stream(in, bytes.block.get(), known);
             if (bytes.size < known)
                 return std::ferror(in) ? read_result::read_error : read_result::complete;
             if (known == limit)
@@ -169,7 +159,7 @@ read_result read_up_to(std::FILE* in, file_bytes& bytes, std::size_t limit, unsi
                 return read_result::no_memory;
         }
         const std::size_t wanted = bytes.capacity - bytes.size;
-        const std::size_t got = std::fread(bytes.block.get() + bytes.size, 1, wanted, in);
+        const std::size_t got = read_stream(in, bytes.block.get() + bytes.size, wanted);
         bytes.size += got;
         if (got < wanted)
             return std::ferror(in) ? read_result::read_error : read_result::complete;

@@ -1,0 +1,22 @@
+// File names as byte strings: the arguments of the command line and the files
+// they name.
+#ifndef SPECROW_PLATFORM_FILE_NAMES_H
+#define SPECROW_PLATFORM_FILE_NAMES_H
+
+#include <cstdio>
+#include <string>
+
+// The arguments as byte strings, argv[0] included, in `argc` and the array
+// returned (which lives to the end of the process, ending in a null pointer).
+// On POSIX systems they are `argv` itself. On Windows they are the UTF-8 form
+// of the wide-character command line, each argument holding `*` or `?`
+// replaced by the names it matches in sorted order (a pattern that matches
+// nothing stays as it is), as a Unix shell would have done; argv is ignored.
+char** command_line_names(int& argc, char** argv);
+
+// std::fopen of the file `name` (bytes as command_line_names gives them) with
+// `mode`. On Windows the name is taken as UTF-8; bytes that are not UTF-8 name
+// no file (EINVAL).
+std::FILE* open_file(const std::string& name, const char* mode);
+
+#endif

@@ -1,0 +1,11 @@
+#include "platform/file_names.h"
+
+char** command_line_names(int&, char** argv)
+{
+    return argv;
+}
+
+std::FILE* open_file(const std::string& name, const char* mode)
+{
+    return std::fopen(name.c_str(), mode);
+}

@@ -1,0 +1,137 @@
+#include "platform/file_names.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
+#include <vector>
+
+#include "platform/utf16_windows.h"
+
+namespace {
+
+struct argument {
+    std::wstring text;
+    bool quoted = false;  // a quoted pattern is a name, as on a Unix shell
+};
+
+bool is_blank(wchar_t c)
+{
+    return c == L' ' || c == L'\t';
+}
+
+// The arguments of the command line as the C runtime splits them: the
+// program's name up to a blank or between quotes as it is; then blanks
+// separate arguments outside quotes, 2n backslashes before a quote give n
+// backslashes and the quote opens or closes a quoted part, 2n+1 give n and a
+// literal quote, "" inside quotes is a literal quote, and other backslashes
+// are themselves.
+std::vector<argument> split_command_line(std::wstring_view line)
+{
+    std::vector<argument> arguments;
+    std::size_t i = 0;
+    argument program;
+    if (i < line.size() && line[i] == L'"') {
+        const std::size_t end = line.find(L'"', i + 1);
+        program.text = line.substr(i + 1, end == line.npos ? line.npos : end - i - 1);
+        i = end == line.npos ? line.size() : end + 1;
+    }
+    while (i < line.size() && !is_blank(line[i]))
+        program.text += line[i++];
+    arguments.push_back(program);
+
+    for (;;) {
+        while (i < line.size() && is_blank(line[i]))
+            ++i;
+        if (i == line.size())
+            return arguments;
+        argument word;
+        bool in_quotes = false;
+        while (i < line.size() && (in_quotes || !is_blank(line[i]))) {
+            std::size_t backslashes = 0;
+            while (i < line.size() && line[i] == L'\\') {
+                ++backslashes;
+                ++i;
+            }
+            if (i < line.size() && line[i] == L'"') {
+                word.text.append(backslashes / 2, L'\\');
+                if (backslashes % 2 == 1) {
+                    word.text += L'"';
+                } else if (in_quotes && i + 1 < line.size() && line[i + 1] == L'"') {
+                    word.text += L'"';
+                    ++i;
+                } else {
+                    in_quotes = !in_quotes;
+                    word.quoted = true;
+                }
+                ++i;
+            } else {
+                word.text.append(backslashes, L'\\');
+                if (i < line.size() && (in_quotes || !is_blank(line[i])))
+                    word.text += line[i++];
+            }
+        }
+        arguments.push_back(std::move(word));
+    }
+}
+
+// The names `pattern` matches in its folder (wildcards in the last part
+// only), each with the folder part as written, in byte order of their UTF-8
+// form; nothing when none matches.
+std::vector<std::string> matches(const std::wstring& pattern)
+{
+    const std::size_t last_separator = pattern.find_last_of(L"\\/:");
+    const std::wstring folder =
+        last_separator == pattern.npos ? std::wstring() : pattern.substr(0, last_separator + 1);
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                           FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(utf16_to_utf8(folder + found.cFileName));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+char** command_line_names(int& argc, char**)
+{
+    static std::vector<std::string> names;
+    static std::vector<char*> pointers;
+    const std::vector<argument> arguments = split_command_line(GetCommandLineW());
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const argument& a = arguments[i];
+        if (i > 0 && !a.quoted && a.text.find_first_of(L"*?") != a.text.npos) {
+            std::vector<std::string> found = matches(a.text);
+            if (!found.empty()) {
+                names.insert(names.end(), found.begin(), found.end());
+                continue;
+            }
+        }
+        names.push_back(utf16_to_utf8(a.text));
+    }
+    for (std::string& name : names)
+        pointers.push_back(name.data());
+    pointers.push_back(nullptr);
+    argc = static_cast<int>(names.size());
+    return pointers.data();
+}
+
+std::FILE* open_file(const std::string& name, const char* mode)
+{
+    std::wstring wide_name;
+    std::wstring wide_mode;
+    if (!utf8_to_utf16(name, wide_name) || !utf8_to_utf16(mode, wide_mode)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    return _wfopen(wide_name.c_str(), wide_mode.c_str());
+}

@@ -1,0 +1,28 @@
+// Reading pieces of an open file at an offset, from several threads at once.
+#ifndef SPECROW_PLATFORM_FILE_READING_H
+#define SPECROW_PLATFORM_FILE_READING_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// The most any read asks the system for at once. macOS refuses a read of more
+// than INT_MAX bytes and Windows counts in 32 bits; 1 GiB fits both, and a
+// larger file takes a few more calls.
+inline constexpr std::size_t max_read_bytes = std::size_t{1} << 30;
+
+// The bytes left in the regular file behind `file`, from the stream's current
+// position on, which is stored in `position`. 0 when that is not known (pipes,
+// devices, consoles) or nothing is left. Moves nothing.
+std::uint64_t regular_file_rest(std::FILE* file, std::uint64_t& position);
+
+// Reads up to min(size, max_read_bytes) bytes of `file` from `offset` on into
+// `out`, past the stream's buffer, without using the stream's position; may
+// be called from several threads at once. Returns the bytes read, 0 at the
+// end of the file, or -1 with errno set. An interrupted read is retried.
+long long read_at(std::FILE* file, unsigned char* out, std::size_t size, std::uint64_t offset);
+
+// Puts the stream at `offset` bytes from the file's start; false with errno set.
+bool seek_to(std::FILE* file, std::uint64_t offset);
+
+#endif

@@ -1,0 +1,36 @@
+#include "platform/file_reading.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+std::uint64_t regular_file_rest(std::FILE* file, std::uint64_t& position)
+{
+    struct stat status;
+    const int fd = fileno(file);
+    if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return 0;
+    const off_t offset = ftello(file);
+    if (offset < 0 || status.st_size <= offset)
+        return 0;
+    position = static_cast<std::uint64_t>(offset);
+    return static_cast<std::uint64_t>(status.st_size - offset);
+}
+
+long long read_at(std::FILE* file, unsigned char* out, std::size_t size, std::uint64_t offset)
+{
+    const std::size_t wanted = std::min(size, max_read_bytes);
+    for (;;) {
+        const ssize_t n = pread(fileno(file), out, wanted, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n;
+    }
+}
+
+bool seek_to(std::FILE* file, std::uint64_t offset)
+{
+    return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+}

@@ -1,0 +1,64 @@
+#include "platform/file_reading.h"
+
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+HANDLE handle_of(std::FILE* file)
+{
+    return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+}
+
+}  // namespace
+
+std::uint64_t regular_file_rest(std::FILE* file, std::uint64_t& position)
+{
+    const HANDLE handle = handle_of(file);
+    LARGE_INTEGER size;
+    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK ||
+        !GetFileSizeEx(handle, &size))
+        return 0;
+    const long long offset = _ftelli64(file);
+    if (offset < 0 || size.QuadPart <= offset)
+        return 0;
+    position = static_cast<std::uint64_t>(offset);
+    return static_cast<std::uint64_t>(size.QuadPart - offset);
+}
+
+long long read_at(std::FILE* file, unsigned char* out, std::size_t size, std::uint64_t offset)
+{
+    const HANDLE handle = handle_of(file);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = EBADF;
+        return -1;
+    }
+    // A read with an OVERLAPPED offset on a handle opened for synchronous
+    // reading waits for its bytes like any other; it also moves the handle's
+    // file pointer, which the stream does not rely on until seek_to.
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    if (ReadFile(handle, out, static_cast<DWORD>(std::min(size, max_read_bytes)), &got, &at))
+        return got;
+    switch (GetLastError()) {
+    case ERROR_HANDLE_EOF:
+        return 0;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        errno = ENOMEM;
+        return -1;
+    default:
+        errno = EIO;
+        return -1;
+    }
+}
+
+bool seek_to(std::FILE* file, std::uint64_t offset)
+{
+    return _fseeki64(file, static_cast<long long>(offset), SEEK_SET) == 0;
+}
