@@ -14,8 +14,10 @@
 #include "description.h"
 #include "in_order.h"
 #include "names.h"
+#include "platform/file_names.h"
 #include "platform/file_place.h"
 #include "platform/interrupts.h"
+#include "platform/standard_streams.h"
 #include "platform/terminal.h"
 #include "printable.h"
 #include "progress.h"
@@ -75,7 +77,7 @@ using file_handle = std::unique_ptr<std::FILE, file_closer>;
 // before anything is composed, since that may change it.
 file_handle open_input(const std::string& path, const char* mode, spectrum_run& run)
 {
-    file_handle file(std::fopen(path.c_str(), mode));
+    file_handle file(open_file(path, mode));
     if (!file)
         print_cannot_read(run.out, path, errno);
     return file;
@@ -189,14 +191,14 @@ void convert_spectrum(const run_settings& settings, const std::string& argument,
     errno = 0;
     std::string base = base_name(argument);
     spectrum_paths paths = paths_of(base, false);
-    file_handle data(std::fopen(paths.data.c_str(), "rb"));
+    file_handle data(open_file(paths.data, "rb"));
     if (!data) {
         const int error = errno;
         // Some instruments and copies write the pair in lower case; it is only
         // looked for where the upper-case data file does not exist at all.
         const std::string lower_base = lower_case_base_name(base);
         if (error == ENOENT)
-            data.reset(std::fopen((lower_base + ".dta").c_str(), "rb"));
+            data.reset(open_file(lower_base + ".dta", "rb"));
         if (!data) {
             print_cannot_read(run.out, paths.data, error);
             run.status = 1;
@@ -207,7 +209,7 @@ void convert_spectrum(const run_settings& settings, const std::string& argument,
         paths = paths_of(lower_base, true);
     }
 
-    file_handle description = open_input(paths.description, "r", run);
+    file_handle description = open_input(paths.description, "rb", run);
     if (!description) {
         run.status = 1;
         return;
@@ -262,7 +264,7 @@ void convert_spectrum(const run_settings& settings, const std::string& argument,
         run.status = 1;
         return;
     }
-    std::FILE* created = std::fopen(paths.output.c_str(), "w");
+    std::FILE* created = open_file(paths.output, "wb");
     if (created == nullptr) {
         print_cannot_write(run.out, paths.output, errno);
         run.status = 1;
@@ -493,6 +495,8 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    binary_standard_streams();
+    argv = command_line_names(argc, argv);
     catch_interrupts();
     int status = 1;
     try {
