@@ -264,24 +264,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         for (std::size_t i = 0; i < copies; ++i)
             bytes.append(reinterpret_cast<const char*>(data + header.pos), size - header.pos);
 
-    std::string storage;
-    std::FILE* in = memory_input(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                 bytes.size(), storage);
-    std::string axis_storage;
-    std::FILE* axis = with_axis ? memory_input(reinterpret_cast<const unsigned char*>(
-                                                   axis_bytes.data()),
-                                               axis_bytes.size(), axis_storage)
-                                : nullptr;
-    char* out_buffer = nullptr;
-    std::size_t out_size = 0;
-    std::FILE* out = open_memstream(&out_buffer, &out_size);
-    FUZZ_CHECK(out != nullptr);
-    std::string second_storage;
-    std::FILE* second = second_format != nullptr
-                            ? memory_input(reinterpret_cast<const unsigned char*>(
-                                               second_bytes.data()),
-                                           second_bytes.size(), second_storage)
-                            : nullptr;
+    std::FILE* in = file_holding(bytes);
+    std::FILE* axis = with_axis ? file_holding(axis_bytes) : nullptr;
+    std::FILE* out = file_to_write();
+    std::FILE* second = second_format != nullptr ? file_holding(second_bytes) : nullptr;
     long long result;
     int write_error = -1;
     std::string report;
@@ -292,10 +278,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         std::fclose(axis);
     if (second != nullptr)
         std::fclose(second);
-    FUZZ_CHECK(std::fclose(out) == 0);
     FUZZ_CHECK(write_error == 0);
-    std::string csv(out_buffer, out_size);
-    std::free(out_buffer);
+    std::string csv = contents_of(out);
+    FUZZ_CHECK(std::fclose(out) == 0);
 
     const bool axis_refused = with_axis && axis_format->bytes == 0;
     const std::size_t axis_values =

@@ -133,8 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         if (keyword == "YWID") expected.ywid = real;
     }
 
-    std::string storage;
-    std::FILE* in = memory_input(data, size, storage);
+    std::FILE* in = file_holding({reinterpret_cast<const char*>(data), size});
     epr_parameters got = filled_record();
     IS_BIG_ENDIAN = 0;
     errno = EDOM;

@@ -1,11 +1,15 @@
-// Shared by the fuzz targets: a check that stops the run on the first broken
-// property, and a stream over bytes in memory.
+// Shared by the fuzz targets and the unit tests: a check that stops the run on
+// the first broken property, and streams over bytes in temporary files. Only
+// the C and C++ libraries are used, so that the tests build on every system.
 #ifndef SPECROW_FUZZ_CHECK_H
 #define SPECROW_FUZZ_CHECK_H
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <random>
 #include <string>
+#include <string_view>
 
 // An abort is what libFuzzer and the replay runner both take as a finding.
 #define FUZZ_CHECK(condition)                                                          \
@@ -17,13 +21,65 @@
         }                                                                              \
     } while (0)
 
-// A read-only stream over a copy of `size` bytes, zero bytes included.
-inline std::FILE* memory_input(const unsigned char* data, std::size_t size, std::string& storage)
+// A new name in the system's folder for temporary files; nothing is created.
+inline std::filesystem::path temporary_path(const std::string& name)
 {
-    storage.assign(reinterpret_cast<const char*>(data), size);
-    std::FILE* in = fmemopen(storage.data(), storage.size(), "r");
-    FUZZ_CHECK(in != nullptr);
-    return in;
+    return std::filesystem::temp_directory_path() /
+           ("specrow-" + std::to_string(std::random_device{}()) + "-" + name);
+}
+
+// A new file, open for reading and writing, that goes when it is closed.
+// msvcrt's tmpfile makes its files in the root of the drive, which a user
+// may not write to, under names that processes running at once share.
+inline std::FILE* temporary_file()
+{
+#ifdef _WIN32
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path path = temporary_path("stream");
+        if (std::filesystem::exists(path))
+            continue;
+        // "D": deleted when its last descriptor closes.
+        if (std::FILE* file = std::fopen(path.string().c_str(), "w+bD"))
+            return file;
+    }
+    return nullptr;
+#else
+    return std::tmpfile();
+#endif
+}
+
+// A temporary file holding `bytes`, zero bytes included, read from its start;
+// it goes when it is closed.
+inline std::FILE* file_holding(std::string_view bytes)
+{
+    std::FILE* file = temporary_file();
+    FUZZ_CHECK(file != nullptr);
+    FUZZ_CHECK(std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size());
+    FUZZ_CHECK(std::fflush(file) == 0);
+    std::rewind(file);
+    return file;
+}
+
+// A temporary file to write to; what it holds is taken with contents_of.
+inline std::FILE* file_to_write()
+{
+    std::FILE* file = temporary_file();
+    FUZZ_CHECK(file != nullptr);
+    return file;
+}
+
+// Everything `file` holds, from its start; the file stays open.
+inline std::string contents_of(std::FILE* file)
+{
+    FUZZ_CHECK(std::fflush(file) == 0);
+    std::rewind(file);
+    std::string text;
+    char buffer[1 << 16];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, got);
+    FUZZ_CHECK(!std::ferror(file));
+    return text;
 }
 
 #endif

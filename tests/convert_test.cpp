@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -44,32 +45,22 @@ struct run_result {
     std::string report;
 };
 
-std::FILE* input(std::string& bytes)
-{
-    if (bytes.empty())
-        return std::fopen("/dev/null", "rb");
-    return fmemopen(bytes.data(), bytes.size(), "rb");
-}
-
-run_result run(const epr_parameters& params, bool big_endian, std::string data,
-               std::string axis_bytes, bool with_axis, const batch_plan& plan)
+run_result run(const epr_parameters& params, bool big_endian, const std::string& data,
+               const std::string& axis_bytes, bool with_axis, const batch_plan& plan)
 {
     IS_BIG_ENDIAN = big_endian;
-    std::FILE* in = input(data);
-    std::FILE* axis = with_axis ? input(axis_bytes) : nullptr;
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&text, &size);
+    std::FILE* in = file_holding(data);
+    std::FILE* axis = with_axis ? file_holding(axis_bytes) : nullptr;
+    std::FILE* out = file_to_write();
 
     run_result result;
     result.records = convert(in, params, out, result.report, axis, &result.write_error, plan);
 
+    result.csv = contents_of(out);
     std::fclose(out);
     std::fclose(in);
     if (axis != nullptr)
         std::fclose(axis);
-    result.csv.assign(text, size);
-    std::free(text);
     IS_BIG_ENDIAN = 0;
     return result;
 }
@@ -151,25 +142,48 @@ TEST(ConvertInBatches, WritesWhatOneThreadWrites)
     }
 }
 
-// A write that fails stops the writing and hands its error number back, on
-// every path: the full device fails the first write that reaches it.
-TEST(ConvertInBatches, ReportsTheFirstWriteError)
+// Runs `out` as the CSV of a spectrum long enough to fill any buffer, on every
+// path: one worker, several, and batches that each hold a few rows.
+void expect_first_write_error(std::FILE* out, int error)
 {
     const epr_parameters params{.xpts = 2000, .ypts = 3};
-    std::string data = stored<double>(sequence(2000 * 3, 1e6), false);
+    const std::string data = stored<double>(sequence(2000 * 3, 1e6), false);
+    std::setvbuf(out, nullptr, _IONBF, 0);
     for (const batch_plan& plan : {batch_plan{1, 1}, batch_plan{1, 4}, batch_plan{7, 2}}) {
         SCOPED_TRACE(std::to_string(plan.workers) + " workers");
-        std::FILE* in = input(data);
-        std::FILE* out = std::fopen("/dev/full", "w");
-        ASSERT_NE(out, nullptr);
-        std::setvbuf(out, nullptr, _IONBF, 0);
+        std::FILE* in = file_holding(data);
         int write_error = -1;
         std::string report;
         EXPECT_EQ(convert(in, params, out, report, nullptr, &write_error, plan), 3);
-        EXPECT_EQ(write_error, ENOSPC);
-        std::fclose(out);
+        EXPECT_EQ(write_error, error);
+        std::clearerr(out);
         std::fclose(in);
     }
+}
+
+// A write that fails stops the writing and hands its error number back: a
+// stream open only for reading refuses the first write that reaches it.
+TEST(ConvertInBatches, ReportsTheFirstWriteError)
+{
+    const std::filesystem::path path = temporary_path("read-only.csv");
+    std::FILE* created = std::fopen(path.string().c_str(), "wb");
+    ASSERT_NE(created, nullptr);
+    std::fclose(created);
+    std::FILE* out = std::fopen(path.string().c_str(), "rb");
+    ASSERT_NE(out, nullptr);
+    expect_first_write_error(out, EBADF);
+    std::fclose(out);
+    std::filesystem::remove(path);
+}
+
+// The full device fails the first write with ENOSPC, as a full disk would.
+TEST(ConvertInBatches, ReportsNoSpaceLeft)
+{
+    std::FILE* out = std::fopen("/dev/full", "w");
+    if (out == nullptr)
+        GTEST_SKIP() << "this system has no /dev/full";
+    expect_first_write_error(out, ENOSPC);
+    std::fclose(out);
 }
 
 }  // namespace

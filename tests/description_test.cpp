@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fuzz_check.h"
+
 namespace {
 
 using namespace std::string_literals;  // texts with zero bytes in them
@@ -26,11 +28,7 @@ read_result read_text(const std::string& text)
     read_result result{};
     result.params.ypts = 7;  // the reader must start YPTS at 0 itself
     IS_BIG_ENDIAN = 0;
-    std::string copy = text + '\0';  // fmemopen wants a non-empty buffer
-    std::FILE* in = fmemopen(copy.data(), text.size() + 1, "r");
-    EXPECT_NE(in, nullptr);
-    if (text.empty())
-        std::fgetc(in);  // consume the lone byte, so that the stream is empty
+    std::FILE* in = file_holding(text);
     errno = EAGAIN;
     EXPECT_EQ(read_epr_parameters(result.params, in), 0);
     result.errno_after = errno;
