@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs the specrow binary on every case folder and compares what it did, byte for byte.
 
-usage: end_to_end.py SPECROW CASES_DIR [CASE ...]
+usage: end_to_end.py SPECROW CASES_DIR [--run-with=WORD ...] [CASE ...]
 
 A case folder holds the files of one run; each runs in a fresh temporary directory:
   args          the arguments, one per line (no file: the one argument sample.DSC;
@@ -17,6 +17,14 @@ A case folder holds the files of one run; each runs in a fresh temporary directo
   NAME.absent   NAME must not exist afterwards
   anything else is copied into the run directory as it is.
 The program runs with argv[0] "specrow", so the usage line is the same everywhere.
+
+A Windows binary (SPECROW.exe) is checked against FILE.windows instead of FILE
+where a case has one (stdout, stderr, status, NAME.expected): the error texts of
+its C runtime and what its file system decides differ from Linux's; "@SPECROW@"
+in such a file stands for the name it was started as. A case holding skip.windows
+cannot be set up for Windows (its first line says why) and is reported as
+skipped. Off Windows such a binary runs under the emulator its build names
+(--run-with=wine, word by word); without one the run fails, never passes.
 """
 
 import difflib
@@ -28,7 +36,8 @@ import sys
 import tempfile
 
 RESERVED = {"args", "stdout", "stderr", "status"}
-
+WINDOWS = ".windows"
+SKIPPED = "skipped"  # a failure list of one such string: the case did not run
 
 def parse_number(text, integer):
     if integer:
@@ -76,22 +85,63 @@ def check_written(run_dir, name, expected, failures):
         compare(name, expected, open(path, "rb").read(), failures)
 
 
+def skip(reason):
+    return [SKIPPED, reason]
+
+
 def report(results):
     """Prints a line per (name, failures) pair, the failures indented below it,
-    and a summary; returns the exit status."""
-    cases = failed = 0
+    and a summary; returns the exit status. A run in which no case ran fails."""
+    cases = failed = skipped = 0
     for name, failures in results:
+        cases += 1
+        if failures[:1] == [SKIPPED]:
+            skipped += 1
+            print(f"skip {name}: {failures[1]}")
+            continue
         print(("FAIL " if failures else "ok   ") + name)
         for failure in failures:
             # Long enough for a diff of a few lines, short for rows of megabytes.
             print("    " + failure.replace("\n", "\n    ")[:4000])
-        cases += 1
         failed += bool(failures)
-    print(f"{cases - failed} of {cases} cases passed")
-    if cases == 0:
+    ran = cases - skipped
+    print(f"{ran - failed} of {ran} cases passed" + (f", {skipped} skipped" if skipped else ""))
+    if ran == 0:
         print("no case was run")
         return 1
     return 1 if failed else 0
+
+
+class Program:
+    """How to start the binary under test, and what to expect of it."""
+
+    def __init__(self, path, run_with):
+        self.path = os.path.abspath(path)
+        with open(self.path, "rb") as f:
+            self.windows = f.read(2) == b"MZ"
+        self.run_with = run_with
+        if self.windows and os.name != "nt" and not run_with:
+            sys.exit(f"{path} is a Windows program: name its emulator with --run-with")
+        # wine starts a program as its full DOS path, whatever argv[0] asks.
+        emulated = self.windows and os.name != "nt"
+        self.name = ("Z:" + self.path.replace("/", "\\")) if emulated else "specrow"
+
+    def run(self, args, **options):
+        if self.run_with:
+            return subprocess.run(self.run_with + [self.path] + args, **options)
+        return subprocess.run(["specrow"] + args, executable=self.path, **options)
+
+    def expected(self, text):
+        """`text` of an expected file with @SPECROW@ replaced by the invocation name."""
+        return text.replace(b"@SPECROW@", self.name.encode())
+
+
+def program_and_rest(argv):
+    """The Program of argv[0] with the --run-with words that follow anywhere, and
+    the other words but empty ones (an option the build left out)."""
+    run_with = [w.partition("=")[2] for w in argv[1:] if w.startswith("--run-with=")]
+    rest = [w for w in argv[1:] if w and not w.startswith("--run-with=")]
+    return Program(argv[0], run_with), rest
 
 
 def case_files(case_dir):
@@ -101,13 +151,21 @@ def case_files(case_dir):
             yield os.path.relpath(os.path.join(root, name), case_dir)
 
 
-def run_case(specrow, case_dir):
+def run_case(program, case_dir):
     files = sorted(case_files(case_dir))
     read = lambda name: open(os.path.join(case_dir, name), "rb").read()
+    if program.windows and "skip" + WINDOWS in files:
+        return skip(read("skip" + WINDOWS).decode().splitlines()[0])
+
+    def expected(name, default=b""):
+        if program.windows and name + WINDOWS in files:
+            return program.expected(read(name + WINDOWS))
+        return read(name) if name in files else default
+
     failures = []
     with tempfile.TemporaryDirectory(prefix="specrow-case-") as run_dir:
         for name in files:
-            if name in RESERVED or name.endswith((".expected", ".absent")):
+            if name in RESERVED or name.endswith((".expected", ".absent", WINDOWS)):
                 continue
             target = os.path.join(run_dir, name)
             os.makedirs(os.path.dirname(target), exist_ok=True)
@@ -117,18 +175,15 @@ def run_case(specrow, case_dir):
             else:
                 shutil.copy(os.path.join(case_dir, name), target)
         args = read("args").decode().splitlines() if "args" in files else ["sample.DSC"]
-        result = subprocess.run(["specrow"] + args, executable=specrow, cwd=run_dir,
-                                capture_output=True, timeout=60)
-        compare("standard output", read("stdout") if "stdout" in files else b"", result.stdout,
-                failures)
-        compare("standard error", read("stderr") if "stderr" in files else b"", result.stderr,
-                failures)
-        status = int(read("status")) if "status" in files else 0
+        result = program.run(args, cwd=run_dir, capture_output=True, timeout=60)
+        compare("standard output", expected("stdout"), result.stdout, failures)
+        compare("standard error", expected("stderr"), result.stderr, failures)
+        status = int(expected("status", b"0"))
         if result.returncode != status:
             failures.append(f"exit status {result.returncode}, expected {status}")
         for name in files:
             if name.endswith(".expected"):
-                check_written(run_dir, name[: -len(".expected")], read(name), failures)
+                check_written(run_dir, name[: -len(".expected")], expected(name), failures)
             elif name.endswith(".absent") and os.path.lexists(
                     os.path.join(run_dir, name[: -len(".absent")])):
                 failures.append(f"{name[: -len('.absent')]} exists")
@@ -136,10 +191,9 @@ def run_case(specrow, case_dir):
 
 
 def main():
-    specrow, cases_dir, *chosen = sys.argv[1:]
+    program, (cases_dir, *chosen) = program_and_rest(sys.argv[1:])
     names = chosen or sorted(os.listdir(cases_dir))
-    return report((name, run_case(os.path.abspath(specrow), os.path.join(cases_dir, name)))
-                  for name in names)
+    return report((name, run_case(program, os.path.join(cases_dir, name))) for name in names)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs the specrow binary on the cases a plain case folder cannot set up.
 
-usage: failure_cases.py SPECROW [--address-limit=rlimit|asan|none] [CASE ...]
+usage: failure_cases.py SPECROW [--address-limit=rlimit|asan|none] [--run-with=WORD ...] [CASE ...]
 
 Each case builds its run directory itself (links to devices and to the inputs,
 FIFOs fed by a second process, names longer than the system allows or holding
@@ -14,6 +14,11 @@ the default). AddressSanitizer reserves terabytes of address space at start, so
 for its builds "asan" gives the same limit as its cap on one allocation (and
 drops its warning about the refused allocation from standard error); "none"
 skips those cases, for runners such as valgrind that need the space themselves.
+
+A Windows binary runs as end_to_end.py runs it; a case's "KEY.windows" entry
+takes the place of KEY for it, and a case whose setup Windows cannot make
+(devices, FIFOs, POSIX resource limits, control bytes in names) is reported as
+skipped with the reason.
 """
 
 import os
@@ -27,7 +32,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from end_to_end import check_written, compare, report  # noqa: E402
+from end_to_end import check_written, compare, program_and_rest, report, skip  # noqa: E402
 
 ONE_DIMENSIONAL = b"XPTS\t3\nXMIN\t3390\nXWID\t20\nMWFQ\t9.5e9\n"
 ONE_DIMENSIONAL_DATA = struct.pack("<3d", 1.0, 2.0, 3.0)
@@ -154,6 +159,8 @@ SECOND_AXIS_PAIR = {"sample.DSC": b"XPTS\t3\nYPTS\t2\nYTYP\tIGD\n",
                     "sample.YGF": struct.pack("<2d", 0.5, 2.0)}
 CONTROL_NAME = "run\x1b[31m\n\tx"  # escape, line feed and tab
 CONTROL_NAME_SHOWN = b"run\\033[31m\\012\\011x"
+NEEDS_CONTROL_BYTES = "needs control bytes in file names, which Windows refuses"
+NEEDS_FULL_DEVICE = "needs /dev/full, a device Windows does not have"
 FILE_SIZE_LIMIT = 1 << 16  # room for valgrind's log, far less than the CSVs below
 CANNOT_WRITE_TOO_LARGE = b"... cannot write to sample.csv: \n    ERROR File too large\n" + EXIT
 
@@ -228,20 +235,20 @@ CASES = [
     {   # the write fails only at the final flush
         "name": "output_link_to_full_device",
         "files": {"sample.DSC": ONE_DIMENSIONAL, "sample.DTA": ONE_DIMENSIONAL_DATA},
-        "setup": full_device, "check": still_linked_to_full,
+        "setup": full_device, "check": still_linked_to_full, "skip.windows": NEEDS_FULL_DEVICE,
         "stdout": CANNOT_WRITE_FULL, "stderr": FAILED, "status": 1,
     },
     {   # 20000 rows fill the output buffer several times: writes fail during the conversion
         "name": "output_link_to_full_device_many_rows",
         "files": {"sample.DSC": b"XPTS\t20000\nYPTS\t1\n",
                   "sample.DTA": struct.pack("<20000d", *range(20000))},
-        "setup": full_device, "check": still_linked_to_full,
+        "setup": full_device, "check": still_linked_to_full, "skip.windows": NEEDS_FULL_DEVICE,
         "stdout": CANNOT_WRITE_FULL, "stderr": FAILED, "status": 1,
     },
     {   # nothing to write, so nothing failed to reach the disk
         "name": "output_link_to_full_device_no_record",
         "files": {"sample.DSC": ONE_DIMENSIONAL, "sample.DTA": b""},
-        "setup": full_device, "check": still_linked_to_full,
+        "setup": full_device, "check": still_linked_to_full, "skip.windows": NEEDS_FULL_DEVICE,
         "stdout": b"", "stderr": FAILED, "status": 0,
     },
     {
@@ -342,7 +349,7 @@ CASES = [
     },
     {
         "name": "output_link_to_data_named_with_control_bytes",
-        "args": ["a\x01b\x7f"],
+        "args": ["a\x01b\x7f"], "skip.windows": NEEDS_CONTROL_BYTES,
         "files": {"a\x01b\x7f.DSC": ONE_DIMENSIONAL, "a\x01b\x7f.DTA": ONE_DIMENSIONAL_DATA},
         "setup": link(("a\x01b\x7f.csv", "a\x01b\x7f.DTA"), hard=True),
         "stdout": same_file_report(b"a\\001b\\177.csv", b"a\\001b\\177.DTA"), "status": 1,
@@ -541,7 +548,7 @@ CASES = [
     },
     {
         "name": "several_named_with_control_bytes",
-        "args": [CONTROL_NAME, "missing\x1b"],
+        "args": [CONTROL_NAME, "missing\x1b"], "skip.windows": NEEDS_CONTROL_BYTES,
         "files": {CONTROL_NAME + ".DSC": ONE_DIMENSIONAL,
                   CONTROL_NAME + ".DTA": ONE_DIMENSIONAL_DATA},
         "stdout": (several(CONTROL_NAME_SHOWN, b"missing\\033")[:-len(b"==> missing\\033 <==\n")]
@@ -553,14 +560,14 @@ CASES = [
     # Outside text is shown with its control bytes in octal; the files are the names given.
     {
         "name": "missing_data_named_with_control_bytes",
-        "args": [CONTROL_NAME],
+        "args": [CONTROL_NAME], "skip.windows": NEEDS_CONTROL_BYTES,
         "stdout": (b"... cannot read " + CONTROL_NAME_SHOWN + b".DTA: \n"
                    b"    ERROR No such file or directory\n" + EXIT),
         "status": 1,
     },
     {
         "name": "output_named_with_control_bytes_is_directory",
-        "args": [CONTROL_NAME + ".DSC"],
+        "args": [CONTROL_NAME + ".DSC"], "skip.windows": NEEDS_CONTROL_BYTES,
         "files": {CONTROL_NAME + ".DSC": ONE_DIMENSIONAL, CONTROL_NAME + ".DTA": b""},
         "setup": lambda run_dir: os.mkdir(os.path.join(run_dir, CONTROL_NAME + ".csv")),
         "stdout": (b"... cannot write to " + CONTROL_NAME_SHOWN + b".csv: \n"
@@ -569,7 +576,7 @@ CASES = [
     },
     {
         "name": "pair_named_with_control_bytes",
-        "args": [CONTROL_NAME + ".DTA"],
+        "args": [CONTROL_NAME + ".DTA"], "skip.windows": NEEDS_CONTROL_BYTES,
         "files": {CONTROL_NAME + ".DSC": ONE_DIMENSIONAL,
                   CONTROL_NAME + ".DTA": ONE_DIMENSIONAL_DATA},
         "stderr": SUCCEEDED_1, "outputs": {CONTROL_NAME + ".csv": ONE_DIMENSIONAL_CSV},
@@ -764,10 +771,43 @@ def run_on_terminal(specrow, case, address_limit):
     return failures
 
 
-ON_TERMINAL = [{"name": "several_progress_on_terminal", "run": run_on_terminal}]
+ON_TERMINAL = [{"name": "several_progress_on_terminal", "run": run_on_terminal,
+                "skip.windows": "needs a pseudo-terminal and a FIFO"}]
 
 
-def run_case(specrow, case, address_limit):
+# Setups that exist only on POSIX systems, by the key that asks for them.
+NOT_ON_WINDOWS = {
+    "address_limit": "needs an address-space limit (RLIMIT_AS)",
+    "file_size_limit": "needs a file-size limit (RLIMIT_FSIZE)",
+    "descriptor_limit": "needs a descriptor limit (RLIMIT_NOFILE)",
+    "feeder": "needs a FIFO",
+    "signal": "needs POSIX signals",
+}
+
+
+def windows_skip(case):
+    for key, reason in NOT_ON_WINDOWS.items():
+        if key in case:
+            return reason
+    return case.get("skip.windows")
+
+
+def run_any(program, case, address_limit):
+    """Runs the case through its own runner, which takes the binary's path (a
+    Linux one), or through run_case."""
+    if program.windows:
+        reason = windows_skip(case)
+        if reason:
+            return skip(reason)
+    if "run" in case:
+        return case["run"](program.path, case, address_limit)
+    return run_case(program, case, address_limit)
+
+
+def run_case(program, case, address_limit):
+    if program.windows:
+        case = dict(case, **{key[: -len(".windows")]: value for key, value in case.items()
+                             if key.endswith(".windows")})
     failures = []
     with tempfile.TemporaryDirectory(prefix="specrow-failure-") as run_dir:
         for name, content in case.get("files", {}).items():
@@ -788,9 +828,8 @@ def run_case(specrow, case, address_limit):
             env["ASAN_OPTIONS"] = ":".join(filter(None, [
                 env.get("ASAN_OPTIONS"), "allocator_may_return_null=1",
                 f"max_allocation_size_mb={cap}"]))
-        result = subprocess.run(["specrow"] + case.get("args", ["sample.DSC"]),
-                                executable=specrow, cwd=run_dir, capture_output=True,
-                                timeout=120, env=env, preexec_fn=limits(case, address_limit))
+        result = program.run(case.get("args", ["sample.DSC"]), cwd=run_dir, capture_output=True,
+                             timeout=120, env=env, preexec_fn=limits(case, address_limit))
         if feeder is not None:
             try:
                 if feeder.wait(timeout=10) != 0:
@@ -798,7 +837,8 @@ def run_case(specrow, case, address_limit):
             except subprocess.TimeoutExpired:
                 feeder.kill()
                 failures.append("the FIFO's other end never finished")
-        compare("standard output", case.get("stdout", b""), result.stdout, failures)
+        compare("standard output", program.expected(case.get("stdout", b"")), result.stdout,
+                failures)
         stderr = result.stderr
         if "address_limit" in case and address_limit == "asan":
             stderr = re.sub(rb"(?m)^==\d+==WARNING: AddressSanitizer failed to allocate .*\n", b"",
@@ -814,7 +854,7 @@ def run_case(specrow, case, address_limit):
 
 
 def main():
-    specrow, *rest = sys.argv[1:]
+    program, rest = program_and_rest(sys.argv[1:])
     address_limit = "rlimit"
     chosen = []
     for word in rest:
@@ -832,8 +872,7 @@ def main():
         cases = [case for case in cases if "address_limit" not in case]
     if address_limit != "rlimit":
         cases = [case for case in cases if not case.get("rlimit_only")]
-    return report((case["name"], case.get("run", run_case)(os.path.abspath(specrow), case,
-                                                             address_limit))
+    return report((case["name"], run_any(program, case, address_limit))
                   for case in cases)
 
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks that --header adds the title line and changes nothing else, on the end-to-end cases.
 
-usage: header_property.py SPECROW CASES_DIR
+usage: header_property.py SPECROW CASES_DIR [--run-with=WORD ...]
 
 Every case folder whose run names one spectrum (one argument, no option) runs twice in
 fresh temporary directories: as the case says, and with --header before that argument.
@@ -10,26 +10,27 @@ leave the same files, except that a CSV with rows begins with one more line unde
 --header: a title line that reads as one CSV record (RFC 4180) with as many fields as
 the CSV's first row. A CSV without rows stays empty. The cases whose description has
 YTYP IGD are left out, since --header reads their second axis file. Fails when no case
-is run.
+is run. A Windows binary runs as end_to_end.py runs it, without the cases that hold
+skip.windows.
 """
 
 import csv
 import io
 import os
 import re
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from end_to_end import RESERVED, case_files, data_bytes, report  # noqa: E402
+from end_to_end import (RESERVED, WINDOWS, case_files, data_bytes,  # noqa: E402
+                        program_and_rest, report)
 
 SECOND_AXIS_FILE = re.compile(rb"(?m)^[ \t]*YTYP[ \t]IGD")
 
 
 def prepare(case_dir, run_dir):
     for name in case_files(case_dir):
-        if name in RESERVED or name.endswith((".expected", ".absent")):
+        if name in RESERVED or name.endswith((".expected", ".absent", WINDOWS)):
             continue
         content = open(os.path.join(case_dir, name), "rb").read()
         if name.endswith(".data"):
@@ -40,12 +41,11 @@ def prepare(case_dir, run_dir):
             f.write(content)
 
 
-def run(specrow, case_dir, args):
+def run(program, case_dir, args):
     """Standard output, error, status and every file left, by path."""
     with tempfile.TemporaryDirectory(prefix="specrow-header-") as run_dir:
         prepare(case_dir, run_dir)
-        result = subprocess.run(["specrow"] + args, executable=specrow, cwd=run_dir,
-                                capture_output=True, timeout=60)
+        result = program.run(args, cwd=run_dir, capture_output=True, timeout=60)
         files = {}
         for root, _, names in os.walk(run_dir):
             for name in names:
@@ -59,11 +59,11 @@ def fields(record):
     return len(rows[0]) if len(rows) == 1 else None
 
 
-def check_case(specrow, case_dir):
+def check_case(program, case_dir):
     args_path = os.path.join(case_dir, "args")
     args = open(args_path).read().splitlines() if os.path.exists(args_path) else ["sample.DSC"]
-    plain = run(specrow, case_dir, args)
-    titled = run(specrow, case_dir, ["--header"] + args)
+    plain = run(program, case_dir, args)
+    titled = run(program, case_dir, ["--header"] + args)
     failures = []
     for what, a, b in zip(("standard output", "standard error", "exit status"), plain, titled):
         if a != b:
@@ -84,7 +84,7 @@ def check_case(specrow, case_dir):
 
 
 def main():
-    specrow, cases_dir = os.path.abspath(sys.argv[1]), sys.argv[2]
+    program, (cases_dir,) = program_and_rest(sys.argv[1:])
     results = []
     for name in sorted(os.listdir(cases_dir)):
         case_dir = os.path.join(cases_dir, name)
@@ -95,7 +95,9 @@ def main():
         if len(args) != 1 or args[0].startswith("--") or any(
                 SECOND_AXIS_FILE.search(text) for text in descriptions):
             continue
-        results.append((name, check_case(specrow, case_dir)))
+        if program.windows and os.path.exists(os.path.join(case_dir, "skip" + WINDOWS)):
+            continue
+        results.append((name, check_case(program, case_dir)))
     if not results:
         print("no case names one spectrum")
         return 1

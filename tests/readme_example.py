@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """Checks that the README shows what specrow really writes for the examples.
 
-usage: readme_example.py SPECROW README EXAMPLES_DIR
+usage: readme_example.py SPECROW README EXAMPLES_DIR [--run-with=WORD ...]
 
 Every fenced block of the README whose last line runs
     ./build/specrow [OPTION ...] examples/NAME.DSC && head -n N examples/NAME.csv
 must be followed by a block holding exactly what that prints: the tool's messages
 and verdict, then the first N lines of the CSV. The run happens on a copy of the
 examples, so the source tree is not written. The first-screen example (sample) must
-be among them, and the files the README links to must exist.
+be among them, and the files the README links to must exist. A Windows binary
+runs as end_to_end.py runs it.
 """
 
 import difflib
@@ -18,6 +19,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from end_to_end import program_and_rest  # noqa: E402
 
 COMMAND = re.compile(r"\./build/specrow ((?:--[\w-]+ )*)examples/([\w.-]+)\.DSC"
                      r" && head -n (\d+) examples/\2\.csv$")
@@ -38,13 +42,13 @@ def fenced_blocks(text):
     return blocks
 
 
-def run_example(specrow, examples, options, name, lines):
+def run_example(program, examples, options, name, lines):
     with tempfile.TemporaryDirectory(prefix="specrow-readme-") as run_dir:
         shutil.copytree(examples, os.path.join(run_dir, "examples"))
         # One stream, as a terminal shows it: the tool flushes standard output
         # before it writes to standard error.
-        result = subprocess.run([specrow, *options, f"examples/{name}.DSC"], cwd=run_dir,
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+        result = program.run([*options, f"examples/{name}.DSC"], cwd=run_dir,
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
         if result.returncode != 0:
             return None, f"exit status {result.returncode}"
         with open(os.path.join(run_dir, "examples", name + ".csv"), "rb") as f:
@@ -53,7 +57,8 @@ def run_example(specrow, examples, options, name, lines):
 
 
 def main():
-    specrow, readme, examples = (os.path.abspath(p) for p in sys.argv[1:4])
+    program, words = program_and_rest(sys.argv[1:])
+    readme, examples = (os.path.abspath(p) for p in words[:2])
     text = open(readme, encoding="utf-8").read()
     failures, checked = [], []
 
@@ -68,7 +73,7 @@ def main():
         if i + 1 == len(blocks):
             failures.append(f"{name}: no output block after the command")
             continue
-        actual, error = run_example(specrow, examples, options, name, lines)
+        actual, error = run_example(program, examples, options, name, lines)
         if error:
             failures.append(f"{name}: {error}")
         elif actual != blocks[i + 1]:
