@@ -127,7 +127,7 @@ double data_value(const std::string& bytes, std::size_t index, const value_forma
 std::string printf_fixed(double value, int decimals)
 {
     std::vector<char> text(400);
-    int n = std::snprintf(text.data(), text.size(), "%.*f", decimals, value);
+    int n = snprintf_fixed(text.data(), text.size(), value, decimals);
     FUZZ_CHECK(n > 0 && static_cast<std::size_t>(n) < text.size());
     return std::string(text.data(), static_cast<std::size_t>(n));
 }

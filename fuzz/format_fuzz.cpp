@@ -35,7 +35,7 @@ double value_from(const unsigned char* bytes)
 std::string printf_text(double value, int precision)
 {
     char text[fixed_max_chars + 1];
-    const int length = std::snprintf(text, sizeof text, "%.*f", precision, value);
+    const int length = snprintf_fixed(text, sizeof text, value, precision);
     FUZZ_CHECK(length > 0 && static_cast<std::size_t>(length) <= fixed_max_chars);
     return text;
 }

@@ -4,6 +4,7 @@
 #ifndef SPECROW_FUZZ_CHECK_H
 #define SPECROW_FUZZ_CHECK_H
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,16 @@
             std::abort();                                                              \
         }                                                                              \
     } while (0)
+
+// snprintf's "%.*f" as glibc writes it, which is the CSV's form on every
+// system: MinGW's printf writes a NaN whose sign bit is set as "nan", glibc
+// as "-nan".
+inline int snprintf_fixed(char* out, std::size_t size, double value, int precision)
+{
+    if (std::isnan(value))
+        return std::snprintf(out, size, "%snan", std::signbit(value) ? "-" : "");
+    return std::snprintf(out, size, "%.*f", precision, value);
+}
 
 // A new name in the system's folder for temporary files; nothing is created.
 inline std::filesystem::path temporary_path(const std::string& name)

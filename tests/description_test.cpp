@@ -1,5 +1,7 @@
 #include "description.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -221,22 +223,44 @@ TEST(ReadEprParameters, LeavesErrnoAlone)
     EXPECT_EQ(read_text("XMIN 1e999\nXPTS 99999999999\n").errno_after, EAGAIN);
 }
 
+// A stream whose descriptor was closed behind its back: its first read fails
+// with EBADF, on every system.
+std::FILE* stream_without_descriptor()
+{
+    std::FILE* in = file_holding("XPTS\t5\n");
+    close(fileno(in));
+    return in;
+}
+
 // A read error ends the description and is returned, so that the driver can
 // report it; its error number must not be left in errno, where it would reach
 // the converter's "FILE ERROR" line: a directory opened as the description
-// fails on the first read with EISDIR.
+// fails on the first read with EISDIR (where a directory can be opened at all:
+// not on Windows), a stream without its descriptor with EBADF.
 TEST(ReadEprParameters, ReadErrorEndsReadingAndIsReturned)
 {
-    std::FILE* in = std::fopen(".", "r");
-    ASSERT_NE(in, nullptr);
-    epr_parameters params{.xpts = 3, .ypts = 2};
-    errno = EAGAIN;
-    EXPECT_EQ(read_epr_parameters(params, in), EISDIR);
-    EXPECT_EQ(errno, EAGAIN);
-    EXPECT_TRUE(std::ferror(in));
-    std::fclose(in);
-    EXPECT_EQ(params.xpts, 3);
-    EXPECT_EQ(params.ypts, 0);
+    struct row {
+        const char* what;
+        std::FILE* in;
+        int error;
+    };
+    const row rows[] = {
+        {"directory", std::fopen(".", "r"), EISDIR},
+        {"stream without descriptor", stream_without_descriptor(), EBADF},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        if (r.in == nullptr)
+            continue;  // a directory that cannot be opened is no stream to read
+        epr_parameters params{.xpts = 3, .ypts = 2};
+        errno = EAGAIN;
+        EXPECT_EQ(read_epr_parameters(params, r.in), r.error);
+        EXPECT_EQ(errno, EAGAIN);
+        EXPECT_TRUE(std::ferror(r.in));
+        std::fclose(r.in);
+        EXPECT_EQ(params.xpts, 3);
+        EXPECT_EQ(params.ypts, 0);
+    }
 }
 
 }  // namespace

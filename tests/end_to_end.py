@@ -15,6 +15,9 @@ A case folder holds the files of one run; each runs in a fresh temporary directo
                 the format ("<d*1000 0.5") repeats the values
   NAME.expected NAME must exist afterwards with exactly these bytes
   NAME.absent   NAME must not exist afterwards
+  FILE.windows  what a Windows binary gives instead of FILE (see below); NAME.absent.windows
+                and NAME.expected.windows take the place of NAME.expected and NAME.absent
+  skip.windows  the reason why the case cannot run on Windows
   anything else is copied into the run directory as it is.
 The program runs with argv[0] "specrow", so the usage line is the same everywhere.
 
@@ -181,12 +184,20 @@ def run_case(program, case_dir):
         status = int(expected("status", b"0"))
         if result.returncode != status:
             failures.append(f"exit status {result.returncode}, expected {status}")
-        for name in files:
-            if name.endswith(".expected"):
-                check_written(run_dir, name[: -len(".expected")], expected(name), failures)
-            elif name.endswith(".absent") and os.path.lexists(
-                    os.path.join(run_dir, name[: -len(".absent")])):
-                failures.append(f"{name[: -len('.absent')]} exists")
+        # On Windows NAME.expected.windows stands for a file that Linux does
+        # not write, in place of NAME.absent, and NAME.absent.windows for one
+        # that only Linux writes.
+        def named(suffix):
+            return {name[: -len(suffix)] for name in files if name.endswith(suffix)}
+        written, absent = named(".expected"), named(".absent")
+        if program.windows:
+            written = (written | named(".expected" + WINDOWS)) - named(".absent" + WINDOWS)
+            absent = (absent | named(".absent" + WINDOWS)) - written
+        for name in sorted(written):
+            check_written(run_dir, name, expected(name + ".expected"), failures)
+        for name in sorted(absent):
+            if os.path.lexists(os.path.join(run_dir, name)):
+                failures.append(f"{name} exists")
     return failures
 
 

@@ -256,6 +256,8 @@ CASES = [
         "args": [LONG_NAME],
         "stdout": (b"... cannot read " + LONG_NAME.encode() + b".DTA: \n"
                    b"    ERROR File name too long\n" + EXIT),
+        "stdout.windows": (b"... cannot read " + LONG_NAME.encode() + b".DTA: \n"
+                           b"    ERROR No such file or directory\n" + EXIT),
         "status": 1,
     },
     {
@@ -331,6 +333,8 @@ CASES = [
         "name": "output_link_to_lower_case_axis_file_not_declared",
         "args": ["sample"], "files": LOWER_CASE_PAIR, "setup": link(("sample.csv", "sample.xgf")),
         "stdout": same_file_report(b"sample.csv", b"sample.xgf"), "status": 1,
+        # A case-insensitive file system finds sample.DTA, and so the upper-case names.
+        "stdout.windows": same_file_report(b"sample.csv", b"sample.XGF"),
         "outputs": LOWER_CASE_PAIR,
     },
     {   # the description is itself a link to the data: the data is named first

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fuzz_check.h"
+
 namespace {
 
 std::string fixed(double value, int precision)
@@ -278,7 +280,7 @@ TEST(FormatFixed, AgreesWithPrintfOnValuesOfEveryClass)
         const double value = source.next();
         for (int precision : {9, 5}) {
             char expected[fixed_max_chars + 1];
-            std::snprintf(expected, sizeof expected, "%.*f", precision, value);
+            snprintf_fixed(expected, sizeof expected, value, precision);
             char text[fixed_max_chars];
             const char* end = format_fixed(text, value, precision);
             const std::string_view written(text, static_cast<std::size_t>(end - text));
