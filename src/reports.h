@@ -8,13 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/printf_format.h"
+
 // Appends what printf writes for `format` and the arguments. `format` is
 // always a literal of the program's own.
-void append_format(std::string& text, const char* format, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 2, 3)))
-#endif
-    ;
+void append_format(std::string& text, const char* format, ...) SPECROW_PRINTF_FORMAT(2, 3);
 
 // "USAGE: PROGRAM xepr_source_file" and a line feed.
 void print_usage(std::string& out, std::string_view program);
