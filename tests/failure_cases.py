@@ -161,6 +161,7 @@ CONTROL_NAME = "run\x1b[31m\n\tx"  # escape, line feed and tab
 CONTROL_NAME_SHOWN = b"run\\033[31m\\012\\011x"
 NEEDS_CONTROL_BYTES = "needs control bytes in file names, which Windows refuses"
 NEEDS_FULL_DEVICE = "needs /dev/full, a device Windows does not have"
+NEEDS_DANGLING_LINK = "needs a dangling symbolic link, which wine shows as no file at all"
 FILE_SIZE_LIMIT = 1 << 16  # room for valgrind's log, far less than the CSVs below
 CANNOT_WRITE_TOO_LARGE = b"... cannot write to sample.csv: \n    ERROR File too large\n" + EXIT
 
@@ -471,6 +472,8 @@ CASES = [
         "setup": description_directory,
         "stdout": b"... cannot read sample.DSC: \n    ERROR Is a directory\n" + EXIT,
         "status": 1, "outputs": {"sample.csv": OLDER_CSV},
+        # Windows opens no folder as a file.
+        "stdout.windows": b"... cannot read sample.DSC: \n    ERROR Permission denied\n" + EXIT,
     },
     {   # the axis file is missing: nothing is created, not even through the link
         "name": "output_dangling_link_to_missing_axis_file",
@@ -482,14 +485,14 @@ CASES = [
         "status": 1,
     },
     {   # not asked for, yet writing the CSV would create the axis file
-        "name": "output_dangling_link_to_undeclared_axis_file",
+        "name": "output_dangling_link_to_undeclared_axis_file", "skip.windows": NEEDS_DANGLING_LINK,
         "files": PAIR, "setup": link(("sample.csv", "./sample.XGF")),
         "check": absent("sample.XGF"),
         "stdout": same_file_report(b"sample.csv", b"sample.XGF"), "status": 1,
         "outputs": PAIR,
     },
     {   # a chain of links, the last one dangling
-        "name": "output_dangling_link_chain_to_axis_file",
+        "name": "output_dangling_link_chain_to_axis_file", "skip.windows": NEEDS_DANGLING_LINK,
         "files": PAIR, "setup": link(("hop", "sample.XGF"), ("sample.csv", "hop")),
         "check": absent("sample.XGF"),
         "stdout": same_file_report(b"sample.csv", b"sample.XGF"), "status": 1,
@@ -516,7 +519,7 @@ CASES = [
         "outputs": dict(PAIR, **{"sample.csv": ONE_DIMENSIONAL_CSV}),
     },
     {   # a dangling link to an axis file another spectrum of the run would read
-        "name": "several_output_dangling_link_to_other_axis_file",
+        "name": "several_output_dangling_link_to_other_axis_file", "skip.windows": NEEDS_DANGLING_LINK,
         "args": ["sample", "a"], "files": dict(PAIR, **{"a.DSC": ONE_DIMENSIONAL,
                                                          "a.DTA": ONE_DIMENSIONAL_DATA}),
         "setup": link(("sample.csv", "a.XGF")), "check": absent("a.XGF"),
