@@ -66,6 +66,15 @@ void wait_for_interrupt()
     end_by(signal_number);
 }
 
+// sigisemptyset would say it, but only glibc has it.
+bool any_caught()
+{
+    for (int signal_number : interrupt_signals)
+        if (sigismember(&caught, signal_number) == 1)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 void catch_interrupts()
@@ -92,7 +101,7 @@ void catch_interrupts()
 
 void take_interrupts_on_their_own_thread()
 {
-    if (sigisemptyset(&caught) || on_own_thread.exchange(true))
+    if (!any_caught() || on_own_thread.exchange(true))
         return;
     pthread_sigmask(SIG_BLOCK, &caught, nullptr);
     try {
