@@ -373,6 +373,8 @@ CASES = [
         "args": ["--header", "sample"], "files": LOWER_CASE_PAIR,
         "setup": link(("sample.ygf", "sample.dta"), ("sample.csv", "sample.ygf")),
         "stdout": same_file_report(b"sample.csv", b"sample.dta"), "status": 1,
+        # A case-insensitive file system finds sample.DTA, and so the upper-case names.
+        "stdout.windows": same_file_report(b"sample.csv", b"sample.DTA"),
         "outputs": LOWER_CASE_PAIR,
     },
     {   # of a run of several, the second axis file of another spectrum is an input too
@@ -398,6 +400,8 @@ CASES = [
         "stdout": (b"... cannot read sample.XGF: \n"
                    b"    ERROR Too many levels of symbolic links\n" + EXIT),
         "status": 1, "check": absent("sample.csv"),
+        # Under wine a loop of links fails as an invalid name.
+        "stdout.windows": b"... cannot read sample.XGF: \n    ERROR Invalid argument\n" + EXIT,
     },
     {   # a link to no file is an axis file that does not exist
         "name": "even_axis_axis_dangling_link",
