@@ -7,31 +7,47 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/command_line_windows.h"
 #include "platform/utf16_windows.h"
 
 namespace {
-
-struct argument {
-    std::wstring text;
-    bool quoted = false;  // a quoted pattern is a name, as on a Unix shell
-};
 
 bool is_blank(wchar_t c)
 {
     return c == L' ' || c == L'\t';
 }
 
-// The arguments of the command line as the C runtime splits them: the
-// program's name up to a blank or between quotes as it is; then blanks
-// separate arguments outside quotes, 2n backslashes before a quote give n
-// backslashes and the quote opens or closes a quoted part, 2n+1 give n and a
-// literal quote, "" inside quotes is a literal quote, and other backslashes
-// are themselves.
-std::vector<argument> split_command_line(std::wstring_view line)
+// The names `pattern` matches in its folder (wildcards in the last part
+// only), each with the folder part as written, in byte order of their UTF-8
+// form; nothing when none matches.
+std::vector<std::string> matches(const std::wstring& pattern)
 {
-    std::vector<argument> arguments;
+    const std::size_t last_separator = pattern.find_last_of(L"\\/:");
+    const std::wstring folder =
+        last_separator == pattern.npos ? std::wstring() : pattern.substr(0, last_separator + 1);
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                           FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(utf16_to_utf8(folder + found.cFileName));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+std::vector<command_line_argument> split_command_line(std::wstring_view line)
+{
+    std::vector<command_line_argument> arguments;
     std::size_t i = 0;
-    argument program;
+    command_line_argument program;
     if (i < line.size() && line[i] == L'"') {
         const std::size_t end = line.find(L'"', i + 1);
         program.text = line.substr(i + 1, end == line.npos ? line.npos : end - i - 1);
@@ -46,7 +62,7 @@ std::vector<argument> split_command_line(std::wstring_view line)
             ++i;
         if (i == line.size())
             return arguments;
-        argument word;
+        command_line_argument word;
         bool in_quotes = false;
         while (i < line.size() && (in_quotes || !is_blank(line[i]))) {
             std::size_t backslashes = 0;
@@ -76,39 +92,11 @@ std::vector<argument> split_command_line(std::wstring_view line)
     }
 }
 
-// The names `pattern` matches in its folder (wildcards in the last part
-// only), each with the folder part as written, in byte order of their UTF-8
-// form; nothing when none matches.
-std::vector<std::string> matches(const std::wstring& pattern)
+std::vector<std::string> expand_arguments(const std::vector<command_line_argument>& arguments)
 {
-    const std::size_t last_separator = pattern.find_last_of(L"\\/:");
-    const std::wstring folder =
-        last_separator == pattern.npos ? std::wstring() : pattern.substr(0, last_separator + 1);
     std::vector<std::string> names;
-    WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
-                                           FindExSearchNameMatch, nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        const std::wstring_view name = found.cFileName;
-        if (name != L"." && name != L"..")
-            names.push_back(utf16_to_utf8(folder + found.cFileName));
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-}  // namespace
-
-char** command_line_names(int& argc, char**)
-{
-    static std::vector<std::string> names;
-    static std::vector<char*> pointers;
-    const std::vector<argument> arguments = split_command_line(GetCommandLineW());
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const argument& a = arguments[i];
+        const command_line_argument& a = arguments[i];
         if (i > 0 && !a.quoted && a.text.find_first_of(L"*?") != a.text.npos) {
             std::vector<std::string> found = matches(a.text);
             if (!found.empty()) {
@@ -118,6 +106,15 @@ char** command_line_names(int& argc, char**)
         }
         names.push_back(utf16_to_utf8(a.text));
     }
+    return names;
+}
+
+char** command_line_names(int& argc, char**)
+{
+    static std::vector<std::string> names;
+    static std::vector<char*> pointers;
+    names = expand_arguments(split_command_line(GetCommandLineW()));
+    pointers.clear();
     for (std::string& name : names)
         pointers.push_back(name.data());
     pointers.push_back(nullptr);
