@@ -42,7 +42,8 @@ file_place of_existing(const std::wstring& name)
 }
 
 // A file that does not exist yet: the folder it would be created in, and its
-// name there in lower case, since Windows finds a name in any case.
+// name there in upper case, since Windows finds a name in any case (NTFS
+// compares names by their upper case).
 file_place of_new(const std::wstring& name)
 {
     const std::size_t separator = name.find_last_of(L"\\/:");
@@ -56,9 +57,12 @@ file_place of_new(const std::wstring& name)
     file_place place = of_existing(folder);
     if (!place.known)
         return {};
-    std::wstring leaf = name.substr(separator == std::wstring::npos ? 0 : separator + 1);
-    CharLowerBuffW(leaf.data(), static_cast<DWORD>(leaf.size()));
-    place.name = utf16_to_utf8(leaf);
+    const std::wstring leaf = name.substr(separator == std::wstring::npos ? 0 : separator + 1);
+    std::wstring upper(leaf.size(), L'\0');
+    const int length = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, leaf.data(),
+                                     static_cast<int>(leaf.size()), upper.data(),
+                                     static_cast<int>(upper.size()), nullptr, nullptr, 0);
+    place.name = utf16_to_utf8(length == static_cast<int>(leaf.size()) ? upper : leaf);
     return place;
 }
 
