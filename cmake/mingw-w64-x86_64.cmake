@@ -20,8 +20,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # winpthreads in, so it runs without a DLL beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
-# wine with a prefix of its own and its chatter off. The first run creates the
-# prefix; a wine server kept alive meanwhile (wineserver -p) spares every test
-# the start of wine's services.
+# wine with a prefix of its own and its chatter off, in a UTF-8 locale, as
+# which wine reads the Linux names of files and arguments. The first run
+# creates the prefix; a wine server kept alive meanwhile (wineserver -p) spares
+# every test the start of wine's services.
 set(CMAKE_CROSSCOMPILING_EMULATOR
-    env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all wine)
+    env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all LC_ALL=C.UTF-8 wine)
