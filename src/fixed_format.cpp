@@ -1,6 +1,7 @@
 #include "fixed_format.h"
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,14 @@ namespace {
 // binary64 is missing from some standard libraries still in use.)
 [[gnu::noinline]] char* format_fixed_slow(char* out, double value, int precision)
 {
+    // glibc writes a NaN whose sign bit is set as "-nan", MinGW's printf as
+    // "nan"; the CSV holds glibc's bytes on every system.
+    if (std::isnan(value)) {
+        const char* nan = std::signbit(value) ? "-nan" : "nan";
+        const std::size_t size = std::strlen(nan);
+        std::memcpy(out, nan, size);
+        return out + size;
+    }
     char text[fixed_max_chars + 1];  // snprintf always ends with a terminator
     const int length = std::snprintf(text, sizeof text, "%.*f", precision, value);
     if (length <= 0)
