@@ -318,7 +318,7 @@ TEST(FormatFixed, ListsAgreeWithPrintfOnEveryPath)
             std::string expected;
             for (std::size_t i = 0; i < values.size(); ++i) {
                 char number[fixed_max_chars + 1];
-                std::snprintf(number, sizeof number, "%.*f", precision, values[i]);
+                snprintf_fixed(number, sizeof number, values[i], precision);
                 expected += number;
                 expected += list_separator(i, fields);
             }
