@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 // An existing file (its device and file number, `name` empty), or for a name
@@ -24,7 +25,12 @@ struct file_place {
 };
 
 struct file_place_hash {
-    std::size_t operator()(const file_place& place) const;
+    std::size_t operator()(const file_place& place) const
+    {
+        return std::hash<unsigned long long>()(place.number) ^
+               (std::hash<unsigned long long>()(place.device) << 1) ^
+               (std::hash<std::string>()(place.name) << 2);
+    }
 };
 
 // The place `path` leads to, through any chain of links, dangling or not.

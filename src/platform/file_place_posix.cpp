@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <functional>
 #include <vector>
 
 namespace {
@@ -63,13 +62,6 @@ file_place follow(std::string path)
 }
 
 }  // namespace
-
-std::size_t file_place_hash::operator()(const file_place& place) const
-{
-    return std::hash<unsigned long long>()(place.number) ^
-           (std::hash<unsigned long long>()(place.device) << 1) ^
-           (std::hash<std::string>()(place.name) << 2);
-}
 
 file_place place_of_path(const std::string& path)
 {

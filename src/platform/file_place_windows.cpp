@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <functional>
 
 #include "platform/utf16_windows.h"
 
@@ -67,13 +66,6 @@ file_place of_new(const std::wstring& name)
 }
 
 }  // namespace
-
-std::size_t file_place_hash::operator()(const file_place& place) const
-{
-    return std::hash<unsigned long long>()(place.number) ^
-           (std::hash<unsigned long long>()(place.device) << 1) ^
-           (std::hash<std::string>()(place.name) << 2);
-}
 
 file_place place_of_path(const std::string& path)
 {
