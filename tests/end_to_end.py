@@ -130,9 +130,16 @@ class Program:
         self.name = ("Z:" + self.path.replace("/", "\\")) if emulated else "specrow"
 
     def run(self, args, **options):
-        if self.run_with:
-            return subprocess.run(self.run_with + [self.path] + args, **options)
-        return subprocess.run(["specrow"] + args, executable=self.path, **options)
+        if not self.run_with:
+            return subprocess.run(["specrow"] + args, executable=self.path, **options)
+        # Under load wine now and then ends a program with status 1 before it
+        # has run a line of it: no output at all. specrow itself never ends with
+        # status 1 without a report, so such a run is tried again, twice at most.
+        for _ in range(3):
+            result = subprocess.run(self.run_with + [self.path] + args, **options)
+            if not (result.returncode == 1 and result.stdout == b"" and result.stderr == b""):
+                break
+        return result
 
     def expected(self, text):
         """`text` of an expected file with @SPECROW@ replaced by the invocation name."""
