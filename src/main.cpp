@@ -305,20 +305,28 @@ void convert_spectrum(const run_settings& settings, const std::string& argument,
 // The run of one spectrum, whatever happens in it: a description or a report
 // too large for memory ends it with the memory error (an output already
 // created has been emptied on the way out).
+// The memory error of `program`; where even its text finds no memory, the
+// tool's own name stands in for the invocation name.
+std::string no_memory_report(const char* program)
+{
+    std::string text;
+    try {
+        print_no_memory(text, program);
+    } catch (const std::bad_alloc&) {
+        text = "specrow: Error allocating memory\n";
+    }
+    return text;
+}
+
 spectrum_run run_spectrum(const run_settings& settings, const std::string& argument)
 {
     spectrum_run run;
     try {
         convert_spectrum(settings, argument, run);
     } catch (const std::bad_alloc&) {
-        run.err.clear();
+        run.err = no_memory_report(settings.program);
         run.status = 1;
         run.converted = false;
-        try {
-            print_no_memory(run.err, settings.program);
-        } catch (const std::bad_alloc&) {
-            run.err = "specrow: Error allocating memory\n";
-        }
     }
     return run;
 }
@@ -442,9 +450,8 @@ int run_several(const char* program, const run_options& options, char** names,
 }
 
 // The run as main starts it, once interrupts are caught.
-int run(int argc, char** argv)
+int run(const char* program, int argc, char** argv)
 {
-    const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "specrow";
     // The options come first; every argument after them is a name, so a pair
     // called --header is ./--header.
     run_options options;
@@ -498,15 +505,15 @@ int main(int argc, char** argv)
     binary_standard_streams();
     argv = command_line_names(argc, argv);
     catch_interrupts();
+    const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "specrow";
     int status = 1;
     try {
-        status = run(argc, argv);
+        status = run(program, argc, argv);
     } catch (const std::bad_alloc&) {
         // No memory for the list of a run of several: each spectrum's own run
         // catches its own.
         std::fflush(stdout);
-        std::fprintf(stderr, "%s: Error allocating memory\n",
-                     printable(argc > 0 && argv[0] != nullptr ? argv[0] : "specrow").c_str());
+        std::fputs(no_memory_report(program).c_str(), stderr);
     }
     stop_taking_interrupts();
     return status;
