@@ -39,7 +39,7 @@ constexpr std::size_t typical_field_bytes = 12;
 int write_text(std::FILE* out, const char* begin, const char* end)
 {
     const std::size_t size = static_cast<std::size_t>(end - begin);
-    output_write hold;
+    output_write hold(out);
     if (std::fwrite(begin, 1, size, out) == size)
         return 0;
     return errno != 0 ? errno : EIO;
@@ -307,8 +307,6 @@ write_result write_rows(const spectrum_rows& rows, std::FILE* out, const batch_p
     run->progress = plan.progress;
     if (plan.progress != nullptr)
         plan.progress->total = batches;
-    // The threads below write the output; an interrupt must wait for them.
-    take_interrupts_on_their_own_thread();
     for (std::size_t i = 1; i < workers; ++i) {
         try {
             threads.emplace_back(work, std::ref(*run));

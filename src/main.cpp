@@ -1,4 +1,5 @@
 // specrow: converts BES3T spectra (NAME.DSC and NAME.DTA) into NAME.csv.
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -14,11 +15,13 @@
 #include "description.h"
 #include "in_order.h"
 #include "names.h"
+#include "platform/descriptors.h"
 #include "platform/file_names.h"
 #include "platform/file_place.h"
 #include "platform/interrupts.h"
 #include "platform/standard_streams.h"
 #include "platform/terminal.h"
+#include "platform/thread_stacks.h"
 #include "printable.h"
 #include "progress.h"
 #include "reports.h"
@@ -353,6 +356,24 @@ struct planned_spectrum {
 // Data files from this size on are converted in batches on every CPU.
 constexpr long long alone_min_bytes = 1 << 20;
 
+// A spectrum's run holds at most its data, description, output and two axis
+// files open; the standard streams and one to spare stay aside.
+constexpr unsigned long long descriptors_per_spectrum = 5;
+constexpr unsigned long long descriptors_aside = 4;
+
+// The spectra converted side by side: one per worker, as many as the
+// descriptor limit lets each hold its files (at least one), so that a limit
+// under which a spectrum converts alone never fails it among others.
+unsigned spectra_at_once(unsigned workers)
+{
+    const unsigned long long limit = descriptor_limit();
+    if (limit == 0)
+        return workers;
+    const unsigned long long fit =
+        limit > descriptors_aside ? (limit - descriptors_aside) / descriptors_per_spectrum : 0;
+    return static_cast<unsigned>(std::clamp<unsigned long long>(fit, 1, workers));
+}
+
 // Looks at the files of every argument before anything is written: where each
 // output lands, which inputs there are, which spectra are large, and which
 // arguments name the same spectrum. The pair is chosen as the run will choose
@@ -419,14 +440,16 @@ int run_several(const char* program, const run_options& options, char** names,
     tasks.count = count;
     tasks.run = [&](std::size_t i) {
         runs[i] = run_spectrum(plans[i].alone ? large : small, names[i]);
+        // The line shows how far a large spectrum has come only while it runs.
+        if (plans[i].alone)
+            large_progress.total = 0;
     };
     std::atomic<std::size_t> shown{0};
-    progress_line progress(is_terminal(stderr) ? stderr : nullptr, [&] {
-        std::string text = "specrow: " + std::to_string(shown) + " of " + std::to_string(count) +
-                           " spectra";
-        if (const std::string large_text = progress_text(large_progress); !large_text.empty())
-            text += ", " + large_text.substr(std::strlen("specrow: "));
-        return text;
+    progress_line progress(is_terminal(stderr) ? stderr : nullptr, [&](std::size_t columns) {
+        const std::string text = "specrow: " + std::to_string(shown) + " of " +
+                                 std::to_string(count) + " spectra";
+        const std::string with_large = progress_text(large_progress, text + ", ", columns);
+        return with_large.empty() ? text : with_large;
     });
     tasks.show = [&](std::size_t i) {
         spectrum_run& run = runs[i];
@@ -440,9 +463,7 @@ int run_several(const char* program, const run_options& options, char** names,
     };
     tasks.alone = [&](std::size_t i) { return plans[i].alone; };
     tasks.after = [&](std::size_t i) { return plans[i].after; };
-    // The spectra's outputs are written on several threads from here on.
-    take_interrupts_on_their_own_thread();
-    run_in_order(tasks, worker_count(usable_cpus()));
+    run_in_order(tasks, spectra_at_once(worker_count(usable_cpus())));
 
     const auto hold = progress.hold();
     std::fprintf(stderr, "*** %zu of %zu spectra converted ***\n", converted, count);
@@ -493,7 +514,9 @@ int run(const char* program, int argc, char** argv)
     settings.plan.progress = &written;
     settings.options = options;
     progress_line progress(is_terminal(stderr) ? stderr : nullptr,
-                           [&] { return progress_text(written); });
+                           [&](std::size_t columns) {
+                               return progress_text(written, "specrow: ", columns);
+                           });
     const spectrum_run run = run_spectrum(settings, names[0]);
     show(std::string(), run, progress);
     return run.status;
@@ -502,9 +525,11 @@ int run(const char* program, int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Before anything else can start a thread.
+    use_small_thread_stacks();
+    catch_interrupts();
     binary_standard_streams();
     argv = command_line_names(argc, argv);
-    catch_interrupts();
     const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "specrow";
     int status = 1;
     try {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 // How far the writing of a spectrum's rows has come, in steps of the writer's
@@ -21,18 +22,28 @@ struct write_progress {
     std::string what;  // the file being written, as it may be shown; guarded by `lock`
 };
 
-// "specrow: N% of FILE written" while `progress` has a total, else empty.
-std::string progress_text(write_progress& progress);
+// LEAD "N% of FILE written" while `progress` has a total, else empty; FILE is
+// shortened in its middle where that makes the text fit `columns`.
+std::string progress_text(write_progress& progress, std::string_view lead,
+                          std::size_t columns);
 
-// Draws `text()` on `terminal` as "\r" TEXT "\033[K", at most ten times a
+// `text` cut to at most `columns` columns (at the end, or around "..." in its
+// middle), a character of more than one byte counted as two columns, so
+// that a wide one cannot overflow the line.
+std::string fit_columns(std::string_view text, std::size_t columns, bool in_the_middle);
+
+// Draws `text(columns)` on `terminal` as "\r" TEXT "\033[K", at most ten times a
 // second, once the run has lasted half a second; erases it with "\r\033[K"
-// before anything else is written and when it ends. Without a terminal
+// before anything else is written and when it ends. TEXT is kept narrower
+// than the terminal (80 columns where its width is not known): a line that
+// wrapped would leave its first rows behind, as "\r\033[K" erases only the
+// last. Without a terminal
 // (`terminal` null) it starts no thread and writes nothing, so what the run
 // writes is the same byte for byte with or without a terminal, but for these
 // drawings and erasures.
 class progress_line {
 public:
-    progress_line(std::FILE* terminal, std::function<std::string()> text);
+    progress_line(std::FILE* terminal, std::function<std::string(std::size_t columns)> text);
     ~progress_line();
     progress_line(const progress_line&) = delete;
     progress_line& operator=(const progress_line&) = delete;
@@ -46,7 +57,7 @@ private:
     void erase();
 
     std::FILE* terminal_;
-    std::function<std::string()> text_;
+    std::function<std::string(std::size_t)> text_;
     std::mutex lock_;
     std::condition_variable stopped_;
     bool stop_ = false;

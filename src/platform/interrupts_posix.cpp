@@ -2,36 +2,32 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <thread>
+#include <climits>
+#include <cstddef>
+
+#include "interrupts_shared.h"
 
 namespace {
 
-constexpr int watched_slots = 256;
 constexpr int interrupt_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
-std::atomic<int> watched[watched_slots];
-std::atomic<bool> stopping{false};
-std::atomic<int> writes_in_flight{0};
-std::atomic<bool> on_own_thread{false};
+sigset_t caught;  // the interrupt signals not ignored at start, blocked in every thread
 std::atomic<bool> finishing{false};
-std::thread watcher;
-sigset_t caught;  // the interrupt signals not ignored at start
+pthread_t watcher;
+std::atomic<bool> watcher_running{false};
 
-// Async-signal-safe: only atomics, ftruncate, signal and raise.
-void empty_outputs()
-{
-    for (std::atomic<int>& slot : watched) {
-        const int descriptor = slot.load();
-        if (descriptor >= 0)
-            [[maybe_unused]] const int refused = ftruncate(descriptor, 0);
-    }
-}
+// The watcher only waits, truncates and raises: a small stack is plenty. The
+// default one (8 MiB where the stack limit is so) would take its share of an
+// address-space limit from the conversion, so that a run that converts under
+// some limit without the watcher could fail under a larger one with it.
+constexpr std::size_t watcher_stack_bytes = std::size_t{256} << 10;
 
-void end_by(int signal_number)
+[[noreturn]] void end_by(int signal_number)
 {
     signal(signal_number, SIG_DFL);
     sigset_t only;
@@ -42,28 +38,27 @@ void end_by(int signal_number)
     _exit(128 + signal_number);  // not reached: the default action ends the process
 }
 
-// While only one thread writes, the handler runs on it, between two of its
-// writes or in the middle of one that then never goes on: no write can land
-// after the emptying.
-void on_interrupt(int signal_number)
-{
-    empty_outputs();
-    signal(signal_number, SIG_DFL);
-    raise(signal_number);  // delivered, by the default action, when the handler returns
-}
-
-void wait_for_interrupt()
+void* wait_for_interrupt(void*)
 {
     int signal_number = 0;
     while (sigwait(&caught, &signal_number) != 0) {
     }
     if (finishing.load())
-        return;  // woken by the end of the run, or an interrupt after it: every output is whole
-    stopping.store(true);
-    while (writes_in_flight.load() != 0)
-        std::this_thread::yield();
-    empty_outputs();
+        return nullptr;  // woken by the end of the run, or an interrupt after it: every output is whole
+    empty_outputs_for_good();
     end_by(signal_number);
+}
+
+bool start_watcher()
+{
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0)
+        return false;
+    pthread_attr_setstacksize(&attributes,
+                              std::max<std::size_t>(watcher_stack_bytes, PTHREAD_STACK_MIN));
+    const bool started = pthread_create(&watcher, &attributes, wait_for_interrupt, nullptr) == 0;
+    pthread_attr_destroy(&attributes);
+    return started;
 }
 
 // sigisemptyset would say it, but only glibc has it.
@@ -79,8 +74,6 @@ bool any_caught()
 
 void catch_interrupts()
 {
-    for (std::atomic<int>& slot : watched)
-        slot.store(-1);
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN);
     sigemptyset(&caught);
@@ -90,79 +83,57 @@ void catch_interrupts()
         if (sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
             continue;
         sigaddset(&caught, signal_number);
-        struct sigaction action {};
-        action.sa_handler = on_interrupt;
-        sigemptyset(&action.sa_mask);
-        for (int other : interrupt_signals)
-            sigaddset(&action.sa_mask, other);
-        sigaction(signal_number, &action, nullptr);
     }
-}
-
-void take_interrupts_on_their_own_thread()
-{
-    if (!any_caught() || on_own_thread.exchange(true))
+    if (!any_caught())
         return;
+    // Blocked before any other thread exists, so that no thread the run starts
+    // (the progress line's, the workers') can take one: a handler running on a
+    // writer's neighbour would empty the CSVs while that writer goes on.
     pthread_sigmask(SIG_BLOCK, &caught, nullptr);
-    try {
-        watcher = std::thread(wait_for_interrupt);
-    } catch (...) {
-        // No thread for the signals: the handler takes them as before, so an
-        // interrupt still ends the run and empties the outputs, though a write
-        // in flight on another thread may land after the emptying.
-        pthread_sigmask(SIG_UNBLOCK, &caught, nullptr);
-        on_own_thread.store(false);
-    }
+    // Without a thread for the signals they stay blocked, and every writer
+    // looks for a pending one before each write (take_pending_interrupt).
+    watcher_running.store(start_watcher());
 }
 
-int watch_output(std::FILE* output)
+void take_pending_interrupt()
 {
-    const int descriptor = fileno(output);
-    output_write hold;
-    for (int i = 0; i < watched_slots; ++i) {
-        int free_slot = -1;
-        if (watched[i].compare_exchange_strong(free_slot, descriptor))
-            return i;
-    }
-    return -1;
-}
-
-void release_output(int slot)
-{
-    if (slot < 0)
+    if (watcher_running.load() || finishing.load())
         return;
-    output_write hold;
-    watched[slot].store(-1);
-}
-
-output_write::output_write()
-{
-    writes_in_flight.fetch_add(1);
-    while (stopping.load()) {
-        // An interrupt is emptying the outputs and ends the process.
-        writes_in_flight.fetch_sub(1);
-        pause();
+    sigset_t pending;
+    if (sigpending(&pending) != 0)
+        return;
+    for (int signal_number : interrupt_signals) {
+        if (sigismember(&caught, signal_number) == 1 && sigismember(&pending, signal_number) == 1) {
+            empty_outputs_for_good();
+            end_by(signal_number);
+        }
     }
-}
-
-output_write::~output_write() { writes_in_flight.fetch_sub(1); }
-
-void empty_output(std::FILE* output)
-{
-    [[maybe_unused]] const int refused = ftruncate(fileno(output), 0);
 }
 
 void stop_taking_interrupts()
 {
-    if (!watcher.joinable())
-        return;
     finishing.store(true);
+    if (!watcher_running.load())
+        return;
     // One of the signals it waits for wakes it; it sees the run is over.
     for (int signal_number : interrupt_signals) {
         if (sigismember(&caught, signal_number) == 1) {
-            pthread_kill(watcher.native_handle(), signal_number);
+            pthread_kill(watcher, signal_number);
             break;
         }
     }
-    watcher.join();
+    pthread_join(watcher, nullptr);
+}
+
+int descriptor_of(std::FILE* output) { return fileno(output); }
+
+bool is_regular_descriptor(int descriptor)
+{
+    struct stat status;
+    return fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+void truncate_descriptor(int descriptor)
+{
+    [[maybe_unused]] const int refused = ftruncate(descriptor, 0);
 }

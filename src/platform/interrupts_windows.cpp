@@ -1,19 +1,56 @@
-// Windows has no SIGPIPE, SIGXFSZ or SIGHUP to catch: a write that fails
-// returns its error, and an interrupt (Ctrl-C) ends the process as the system
-// decides, without emptying the outputs.
+// Windows has no SIGPIPE, SIGXFSZ or SIGHUP: a write that fails returns its
+// error. Ctrl-C, Ctrl-Break and the closing of the console arrive as console
+// control events, each on a thread the system starts for it.
 #include "interrupts.h"
 
 #include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
 
-void catch_interrupts() {}
-void take_interrupts_on_their_own_thread() {}
-void stop_taking_interrupts() {}
-int watch_output(std::FILE*) { return -1; }
-void release_output(int) {}
-output_write::output_write() {}
-output_write::~output_write() {}
+#include <atomic>
 
-void empty_output(std::FILE* output)
+#include "interrupts_shared.h"
+
+namespace {
+
+std::atomic<bool> finishing{false};
+
+BOOL WINAPI on_console_event(DWORD event)
 {
-    [[maybe_unused]] const errno_t refused = _chsize_s(_fileno(output), 0);
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        break;
+    default:
+        return FALSE;
+    }
+    if (!finishing.load())
+        empty_outputs_for_good();
+    // The status the system gives a program that Ctrl-C ends.
+    ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+    return TRUE;
+}
+
+}  // namespace
+
+void catch_interrupts() { SetConsoleCtrlHandler(on_console_event, TRUE); }
+
+void stop_taking_interrupts() { finishing.store(true); }
+
+void take_pending_interrupt() {}
+
+int descriptor_of(std::FILE* output) { return _fileno(output); }
+
+bool is_regular_descriptor(int descriptor)
+{
+    struct _stat64 status;
+    return _fstat64(descriptor, &status) == 0 && (status.st_mode & _S_IFREG) != 0;
+}
+
+void truncate_descriptor(int descriptor)
+{
+    [[maybe_unused]] const errno_t refused = _chsize_s(descriptor, 0);
 }
