@@ -1,0 +1,532 @@
+#!/usr/bin/env python3
+"""Runs the specrow binary as users run it from a terminal: standard error on a
+pseudo-terminal, Ctrl-C (or a hang-up, or a termination) at any moment, many
+names under resource limits.
+
+usage: interactive_cases.py SPECROW [--address-limit=rlimit|asan|none] [--run-with=WORD ...] [CASE ...]
+
+Every CSV an interrupted run leaves must be empty or byte for byte what an
+uninterrupted run writes; the run must end by the signal unless it had
+finished every CSV. The progress line is replayed on a model of an 80-column
+terminal (autowrap, carriage return, line feed, erase to the end of the line):
+once the run is over, the screen holds the run's own text and nothing of the
+line.
+
+A machine without pseudo-terminals skips the terminal cases by name; so does a
+binary run under an emulator (wine or qemu: the signals, the terminal and the
+threads would be the emulator's), and the address-limit case is run only with
+a real RLIMIT_AS (--address-limit=rlimit, the default).
+"""
+
+import fcntl
+import os
+import re
+import resource
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from end_to_end import compare, program_and_rest, report, skip  # noqa: E402
+
+EXIT_BY = {signal.SIGINT: "sigint", signal.SIGTERM: "sigterm", signal.SIGHUP: "sighup"}
+DRAWING = re.compile(rb"\r([^\r\n\033]*)\033\[K")
+INTERRUPT_BITS = [signal.SIGINT, signal.SIGTERM, signal.SIGHUP]
+
+
+class NoTerminal(Exception):
+    pass
+
+
+def write(path, content):
+    with open(path, "wb") as f:
+        f.write(content)
+
+
+def description(points, records):
+    return b"XPTS\t%d\nYPTS\t%d\nXMIN\t0\nXWID\t%d\n" % (points, records, points - 1)
+
+
+def plane(points, records):
+    """A two-dimensional pair whose values differ from point to point and
+    from record to record."""
+    values = [(p % 977) * 0.125 - 50 for p in range(points)]
+    data = b"".join(struct.pack(f"<{points}d", *(v + r for v in values)) for r in range(records))
+    return description(points, records), data
+
+
+class TerminalRun:
+    """The binary with standard error on a pseudo-terminal of `columns`
+    columns, read as it is written so that the run never waits for it."""
+
+    def __init__(self, specrow, args, cwd, columns=80, cpus=None):
+        try:
+            self.main_end, other_end = os.openpty()
+        except OSError as error:  # "out of pty devices"
+            raise NoTerminal(str(error))
+        attributes = termios.tcgetattr(other_end)
+        attributes[1] &= ~termios.OPOST  # the bytes as the program wrote them
+        termios.tcsetattr(other_end, termios.TCSANOW, attributes)
+        fcntl.ioctl(other_end, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
+        self.stderr = bytearray()
+        self.lock = threading.Lock()
+        self.process = subprocess.Popen(
+            ["specrow"] + args, executable=specrow, cwd=cwd, stdout=subprocess.PIPE,
+            stderr=other_end, stdin=subprocess.DEVNULL,
+            preexec_fn=(lambda: os.sched_setaffinity(0, cpus)) if cpus else None)
+        os.close(other_end)
+        self.stdout = b""
+        self.reader = threading.Thread(target=self.read_terminal)
+        self.reader.start()
+        self.out_reader = threading.Thread(target=self.read_stdout)
+        self.out_reader.start()
+
+    def read_terminal(self):
+        while True:
+            try:
+                chunk = os.read(self.main_end, 65536)
+            except OSError:  # the other end closed
+                break
+            if not chunk:
+                break
+            with self.lock:
+                self.stderr += chunk
+
+    def read_stdout(self):
+        self.stdout = self.process.stdout.read()
+
+    def seen(self):
+        with self.lock:
+            return bytes(self.stderr)
+
+    def finish(self, timeout=120):
+        self.process.wait(timeout=timeout)
+        self.out_reader.join(timeout=timeout)
+        self.reader.join(timeout=timeout)
+        os.close(self.main_end)
+        return self.process.returncode, self.stdout, bytes(self.stderr)
+
+
+class Screen:
+    """A VT100 of `columns` columns as far as the run drives it: printable
+    characters with autowrap at the last column, CR, LF (as the terminal's
+    line discipline would send it, CR LF) and ESC [ K."""
+
+    def __init__(self, columns):
+        self.columns = columns
+        self.rows = [[]]
+        self.row = self.column = 0
+        self.pending_wrap = False
+
+    def line(self):
+        while len(self.rows) <= self.row:
+            self.rows.append([])
+        return self.rows[self.row]
+
+    def feed(self, data):
+        text = data.decode("utf-8", "replace")
+        i = 0
+        while i < len(text):
+            ch = text[i]
+            if ch == "\r":
+                self.column, self.pending_wrap = 0, False
+            elif ch == "\n":
+                self.row, self.column, self.pending_wrap = self.row + 1, 0, False
+            elif text.startswith("\033[K", i):
+                del self.line()[self.column:]
+                i += 3
+                continue
+            else:
+                if self.pending_wrap:
+                    self.row, self.column, self.pending_wrap = self.row + 1, 0, False
+                line = self.line()
+                line.extend(" " * (self.column + 1 - len(line)))
+                line[self.column] = ch
+                if self.column == self.columns - 1:
+                    self.pending_wrap = True
+                else:
+                    self.column += 1
+            i += 1
+
+    def text(self):
+        lines = ["".join(row).rstrip() for row in self.rows]
+        while lines and not lines[-1]:
+            lines.pop()
+        return "\n".join(lines) + "\n" if lines else ""
+
+
+def died_by(status, number):
+    return status == -number
+
+
+# --- Signals at every moment ------------------------------------------------
+
+def reference_csv(specrow, files, name):
+    """What an uninterrupted run writes for the pair `files`."""
+    with tempfile.TemporaryDirectory(prefix="specrow-reference-") as run_dir:
+        for file_name, content in files.items():
+            write(os.path.join(run_dir, file_name), content)
+        subprocess.run(["specrow", name + ".DSC"], executable=specrow, cwd=run_dir,
+                       capture_output=True, timeout=120, check=True)
+        return open(os.path.join(run_dir, name + ".csv"), "rb").read()
+
+
+def csv_size(path):
+    try:
+        return os.path.getsize(path)
+    except OSError:
+        return -1
+
+
+def whole_or_empty(run_dir, names, reference, failures):
+    """Every CSV of `names` that exists is empty or exactly `reference`;
+    returns how many were whole."""
+    whole = 0
+    for name in names:
+        path = os.path.join(run_dir, name + ".csv")
+        if not os.path.exists(path):
+            continue
+        content = open(path, "rb").read()
+        if content == reference:
+            whole += 1
+        elif content:
+            zeros = len(content) - len(content.lstrip(b"\0"))
+            failures.append(f"{name}.csv holds {len(content)} bytes of a partial CSV "
+                            f"({zeros} zero bytes in front)")
+    return whole
+
+
+LARGE = plane(2048, 4096)  # 64 MiB of data, about 110 MB of CSV
+LARGE_FILES = {"big.DSC": LARGE[0], "big.DTA": LARGE[1]}
+
+
+def run_large_interrupted(specrow, case, references):
+    """One large spectrum on every CPU, standard error on a terminal, the
+    signal at the moment the case names."""
+    failures = []
+    if "large" not in references:
+        references["large"] = reference_csv(specrow, LARGE_FILES, "big")
+    reference = references["large"]
+    with tempfile.TemporaryDirectory(prefix="specrow-interactive-") as run_dir:
+        for name, content in LARGE_FILES.items():
+            write(os.path.join(run_dir, name), content)
+        csv = os.path.join(run_dir, "big.csv")
+        run = TerminalRun(specrow, ["big.DSC"], run_dir)
+        deadline = time.monotonic() + 60
+        moment = case["moment"]
+        while time.monotonic() < deadline and run.process.poll() is None:
+            size = csv_size(csv)
+            if ((moment == "opened" and size >= 0) or (moment == "writing" and size > 0)
+                    or (moment == "half" and size >= len(reference) // 2)):
+                break
+            time.sleep(0.0002)
+        run.process.send_signal(case["signal"])
+        status, stdout, stderr = run.finish()
+        compare("standard output", b"", stdout, failures)
+        whole = whole_or_empty(run_dir, ["big"], reference, failures)
+        if not died_by(status, case["signal"]) and not (status == 0 and whole == 1):
+            failures.append(f"exit status {status}: neither the signal's nor a finished run's")
+        if died_by(status, case["signal"]) and DRAWING.sub(b"", stderr):
+            failures.append(f"standard error holds more than the progress line: {stderr[-300:]!r}")
+    return failures
+
+
+MANY = 1500
+SMALL = plane(1024, 8)  # 64 KiB of data each: converted side by side, one thread each
+MANY_NAMES = [f"s{i:04d}" for i in range(MANY)]
+
+
+def lay_out_many(run_dir):
+    write(os.path.join(run_dir, "one.DSC"), SMALL[0])
+    write(os.path.join(run_dir, "one.DTA"), SMALL[1])
+    for name in MANY_NAMES:
+        os.link(os.path.join(run_dir, "one.DSC"), os.path.join(run_dir, name + ".DSC"))
+        os.link(os.path.join(run_dir, "one.DTA"), os.path.join(run_dir, name + ".DTA"))
+
+
+def run_many_interrupted(specrow, case, references):
+    """1500 small spectra converted side by side, standard error on a
+    terminal, the signal once the case's CSV exists (the last one: once it is
+    whole, just before the summary)."""
+    failures = []
+    if "small" not in references:
+        references["small"] = reference_csv(specrow, {"one.DSC": SMALL[0], "one.DTA": SMALL[1]},
+                                            "one")
+    reference = references["small"]
+    with tempfile.TemporaryDirectory(prefix="specrow-interactive-") as run_dir:
+        lay_out_many(run_dir)
+        run = TerminalRun(specrow, [name + ".DSC" for name in MANY_NAMES], run_dir)
+        watched = os.path.join(run_dir, MANY_NAMES[case["after"]] + ".csv")
+        wanted = len(reference) if case["after"] == MANY - 1 else 0
+        deadline = time.monotonic() + 120
+        while time.monotonic() < deadline and run.process.poll() is None:
+            if csv_size(watched) >= wanted:
+                break
+            time.sleep(0.0002)
+        run.process.send_signal(case["signal"])
+        status, stdout, stderr = run.finish()
+        whole = whole_or_empty(run_dir, MANY_NAMES, reference, failures)
+        if not died_by(status, case["signal"]) and not (status == 0 and whole == MANY):
+            failures.append(f"exit status {status} with {whole} of {MANY} CSVs whole")
+        if status == 0 and not DRAWING.sub(b"", stderr).endswith(
+                b"*** %d of %d spectra converted ***\n" % (MANY, MANY)):
+            failures.append("a finished run without its summary")
+    return failures
+
+
+# --- Every thread has the signals blocked -------------------------------------
+
+def signal_mask(status_text, field):
+    match = re.search(rf"^{field}:\s*([0-9a-f]+)$", status_text, re.M)
+    return int(match.group(1), 16) if match else 0
+
+
+def run_threads_block(specrow, case, references):
+    """While a large spectrum is written on every CPU with its progress line,
+    every thread of the process has SIGINT, SIGTERM and SIGHUP blocked, but
+    the one that waits for them in sigwait (which unblocks them only for the
+    wait), and no handler is set for them, so no other thread can take one."""
+    failures = []
+    wanted = sum(1 << (number - 1) for number in INTERRUPT_BITS)
+    with tempfile.TemporaryDirectory(prefix="specrow-interactive-") as run_dir:
+        for name, content in LARGE_FILES.items():
+            write(os.path.join(run_dir, name), content)
+        run = TerminalRun(specrow, ["big.DSC"], run_dir)
+        threads = set()
+        while run.process.poll() is None and not failures:
+            task_dir = f"/proc/{run.process.pid}/task"
+            try:
+                tasks = os.listdir(task_dir)
+            except OSError:
+                break
+            # Before main has run, the process is one thread that has not yet
+            # blocked anything; the first thread it starts comes after the block.
+            if len(tasks) < 2:
+                continue
+            waiting = []
+            for task in tasks:
+                try:
+                    status_text = open(f"{task_dir}/{task}/status").read()
+                    wchan = open(f"{task_dir}/{task}/wchan").read()
+                except OSError:
+                    continue
+                threads.add(task)
+                if signal_mask(status_text, "SigCgt") & wanted:
+                    failures.append(f"a handler is set: SigCgt {signal_mask(status_text, 'SigCgt'):x}")
+                if signal_mask(status_text, "SigBlk") & wanted == wanted:
+                    continue
+                if "sigtimedwait" in wchan:
+                    waiting.append(task)
+                else:
+                    failures.append(f"thread {task} ({wchan}) takes an interrupt signal: "
+                                    f"SigBlk {signal_mask(status_text, 'SigBlk'):x}")
+            if len(waiting) > 1:
+                failures.append(f"{len(waiting)} threads wait for the signals")
+            time.sleep(0.001)
+        if failures:
+            run.process.kill()
+        status, _, _ = run.finish()
+        if status != 0 and not failures:
+            failures.append(f"exit status {status}")
+        # The main thread, the signals' own, the progress line's and a worker.
+        if len(threads) < 4 and len(os.sched_getaffinity(0)) > 1:
+            failures.append(f"only {len(threads)} threads seen")
+    return failures
+
+
+# --- The progress line on an 80-column terminal --------------------------------
+
+SLOW_FEEDER = r"""
+import struct, sys, time
+time.sleep(float(sys.argv[2]))
+with open(sys.argv[1], "wb") as fifo:
+    fifo.write(struct.pack("<3d", 1.0, 2.0, 3.0))
+"""
+SLOW_DESCRIPTION = b"XPTS\t3\nXMIN\t3390\nXWID\t20\nMWFQ\t9.5e9\n"
+SUCCEEDED = b"*** Conversion succeeded rows=%d ***\n"
+LONG_FOLDER = "a-folder-whose-name-alone-is-wider-than-the-terminal-" * 3
+
+
+def lay_out_slow_and_big(run_dir, folder, wait):
+    os.makedirs(os.path.join(run_dir, folder), exist_ok=True)
+    write(os.path.join(run_dir, folder, "slow.DSC"), SLOW_DESCRIPTION)
+    os.mkfifo(os.path.join(run_dir, folder, "slow.DTA"))
+    for name, content in LARGE_FILES.items():
+        write(os.path.join(run_dir, folder, name), content)
+    return subprocess.Popen([sys.executable, "-c", SLOW_FEEDER, os.path.join(folder, "slow.DTA"),
+                             str(wait)], cwd=run_dir)
+
+
+def columns_of(text):
+    return sum(1 for ch in text.decode("utf-8", "replace"))
+
+
+def run_progress_fits(specrow, case, references):
+    """A slow spectrum, then a large one in a folder whose name is wider than
+    the terminal: every drawing fits the 80 columns, and once the run is over
+    the screen holds its text and nothing of the line."""
+    failures = []
+    with tempfile.TemporaryDirectory(prefix="specrow-interactive-") as run_dir:
+        feeder = lay_out_slow_and_big(run_dir, LONG_FOLDER, 0.8)
+        names = [f"{LONG_FOLDER}/slow", f"{LONG_FOLDER}/big"]
+        # On one CPU, so that the large one lasts a few drawings.
+        run = TerminalRun(specrow, names, run_dir, columns=80,
+                          cpus=[min(os.sched_getaffinity(0))])
+        status, stdout, stderr = run.finish()
+        feeder.wait(timeout=10)
+        if status != 0:
+            failures.append(f"exit status {status}")
+        drawings = [m.group(1) for m in DRAWING.finditer(stderr) if m.group(1)]
+        wide = [d for d in drawings if columns_of(d) > 79]
+        if wide:
+            failures.append(f"drawings wider than 79 columns: {wide[:3]!r}")
+        if not any(d.endswith(b"big.csv written") and b"..." in d for d in drawings):
+            failures.append(f"no drawing with the large CSV's name shortened: {drawings[-5:]!r}")
+        screen = Screen(80)
+        screen.feed(stderr)
+        expected = (SUCCEEDED % 1 + SUCCEEDED % 4096
+                    + b"*** 2 of 2 spectra converted ***\n").decode()
+        compare("the terminal's screen after the run", expected.encode(), screen.text().encode(),
+                failures)
+        compare("standard output", b"".join(b"==> %s <==\n" % n.encode() for n in names), stdout,
+                failures)
+    return failures
+
+
+def run_progress_forgets(specrow, case, references):
+    """A large spectrum, then a slow one: once the large one is shown, the
+    line no longer speaks of its CSV."""
+    failures = []
+    with tempfile.TemporaryDirectory(prefix="specrow-interactive-") as run_dir:
+        feeder = lay_out_slow_and_big(run_dir, "data", 1.5)
+        run = TerminalRun(specrow, ["data/big", "data/slow"], run_dir)
+        status, _, stderr = run.finish()
+        feeder.wait(timeout=10)
+        if status != 0:
+            failures.append(f"exit status {status}")
+        after = stderr.partition(SUCCEEDED % 4096)[2]
+        drawings = [m.group(1) for m in DRAWING.finditer(after) if m.group(1)]
+        if not drawings:
+            failures.append(f"no drawing while the slow spectrum ran: {stderr[-400:]!r}")
+        stale = [d for d in drawings if d != b"specrow: 1 of 2 spectra"]
+        if stale:
+            failures.append(f"drawings after the large spectrum was shown: {stale[:3]!r}")
+    return failures
+
+
+# --- Limits that a single run fits: many names fit them too ---------------------
+
+def limited(address=None, descriptors=None):
+    def apply():
+        if address:
+            resource.setrlimit(resource.RLIMIT_AS, (address, address))
+        if descriptors:
+            resource.setrlimit(resource.RLIMIT_NOFILE, (descriptors, descriptors))
+    return apply
+
+
+def run_under_limit(specrow, case, references):
+    """Every spectrum that converts alone under the limit converts in a run
+    of several under the same limit."""
+    failures = []
+    with tempfile.TemporaryDirectory(prefix="specrow-interactive-") as run_dir:
+        names = []
+        for name, (points, records) in case["spectra"]:
+            dsc, dta = plane(points, records)
+            write(os.path.join(run_dir, name + ".DSC"), dsc)
+            write(os.path.join(run_dir, name + ".DTA"), dta)
+            names.append(name)
+        expected = {}
+        for name in dict.fromkeys(names):
+            alone = subprocess.run(["specrow", name + ".DSC"], executable=specrow, cwd=run_dir,
+                                   capture_output=True, timeout=120, preexec_fn=case["limit"])
+            if alone.returncode != 0 or not alone.stderr.startswith(b"*** Conversion succeeded"):
+                failures.append(f"{name} does not convert alone under the limit: "
+                                f"{alone.stdout[:200]!r} {alone.stderr[:200]!r}")
+            expected[name] = open(os.path.join(run_dir, name + ".csv"), "rb").read()
+            os.remove(os.path.join(run_dir, name + ".csv"))
+        result = subprocess.run(["specrow"] + [n + ".DSC" for n in names], executable=specrow,
+                                cwd=run_dir, capture_output=True, timeout=300,
+                                preexec_fn=case["limit"])
+        if result.returncode != 0:
+            failures.append(f"exit status {result.returncode}: {result.stdout[-600:]!r}")
+        summary = b"*** %d of %d spectra converted ***\n" % (len(names), len(names))
+        if not result.stderr.endswith(summary):
+            failures.append(f"summary: {result.stderr[-200:]!r}")
+        differ = [name for name in dict.fromkeys(names)
+                  if not os.path.exists(os.path.join(run_dir, name + ".csv"))
+                  or open(os.path.join(run_dir, name + ".csv"), "rb").read() != expected[name]]
+        if differ:
+            failures.append(f"{len(differ)} CSVs missing or not as alone: {' '.join(differ[:5])}")
+    return failures
+
+
+CASES = (
+    [{"name": f"large_on_terminal_{EXIT_BY[number]}_{moment}", "run": run_large_interrupted,
+      "signal": number, "moment": moment, "terminal": True}
+     for number in EXIT_BY for moment in ("opened", "writing", "half")]
+    + [{"name": f"many_on_terminal_{EXIT_BY[number]}_after_{after + 1}",
+        "run": run_many_interrupted, "signal": number, "after": after, "terminal": True}
+       for number, after in [(signal.SIGINT, 9), (signal.SIGINT, 700), (signal.SIGINT, MANY - 1),
+                             (signal.SIGTERM, 300), (signal.SIGHUP, 300)]]
+    + [
+        {"name": "every_thread_blocks_interrupts", "run": run_threads_block, "terminal": True},
+        {"name": "progress_fits_80_columns", "run": run_progress_fits, "terminal": True},
+        {"name": "progress_forgets_finished_large_spectrum", "run": run_progress_forgets,
+         "terminal": True},
+        {   # four that need 36 MB each alone, among twelve small ones
+            "name": "several_under_address_limit", "run": run_under_limit, "address": True,
+            "spectra": [(f"big{i}", (4096, 1024)) for i in range(4)]
+                       + [(f"small{i}", (64, 4)) for i in range(12)],
+            "limit": limited(address=120000 << 10),
+        },
+        {   # a single run needs about 6
+            "name": "several_under_descriptor_limit", "run": run_under_limit,
+            "spectra": [(f"s{i:03d}", (64, 4)) for i in range(100)],
+            "limit": limited(descriptors=24),
+        },
+    ]
+)
+
+
+def main():
+    program, rest = program_and_rest(sys.argv[1:])
+    address_limit = "rlimit"
+    chosen = []
+    for word in rest:
+        if word.startswith("--address-limit="):
+            address_limit = word.partition("=")[2]
+        else:
+            chosen.append(word)
+    unknown = set(chosen) - {case["name"] for case in CASES}
+    if unknown:
+        print("no such case: " + ", ".join(sorted(unknown)))
+        return 1
+    references = {}
+    terminal_reason = None
+
+    def run_one(case):
+        nonlocal terminal_reason
+        if program.run_with:
+            return skip("the signals, the terminal and the threads would be the emulator's")
+        if case.get("address") and address_limit != "rlimit":
+            return skip("needs a real address-space limit (RLIMIT_AS)")
+        if case.get("terminal") and terminal_reason:
+            return skip(terminal_reason)
+        try:
+            return case["run"](program.path, case, references)
+        except NoTerminal as error:
+            terminal_reason = f"no pseudo-terminal: {error}"
+            return skip(terminal_reason)
+
+    cases = [case for case in CASES if not chosen or case["name"] in chosen]
+    return report((case["name"], run_one(case)) for case in cases)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
