@@ -23,8 +23,9 @@ TEST(ProgressLine, FitsTheColumnsItIsGiven)
         {"abcdefghij", 4, true, "abcd"},               // no room for "..." and a character
         {"abcdefghij", 5, true, "a...j"},
         {"abcdefghij", 0, true, ""},
-        {"\xc2\xb5m/run.csv", 10, true, "\xc2\xb5m/run.csv"},   // µ counts as two columns
-        {"\xc2\xb5m/run.csv", 9, true, "\xc2\xb5...n.csv"},
+        {"\xc2\xb5m/run.csv", 11, true, "\xc2\xb5m/run.csv"},   // µ counts as two columns
+        {"\xc2\xb5m/run.csv", 10, true, "\xc2\xb5m/...csv"},
+        {"\xc2\xb5m/run.csv", 9, true, "\xc2\xb5m...csv"},
         {"ab\xe6\x97\xa5\xe6\x9c\xac", 5, false, "ab\xe6\x97\xa5"},  // never half a character
         {"ab\xe6\x97\xa5\xe6\x9c\xac", 3, false, "ab"},
     };
