@@ -1,5 +1,4 @@
-// macOS gives a thread 512 KiB already; Windows has no address-space limit
-// to fit.
+// Windows has no address-space limit to fit.
 #include "thread_stacks.h"
 
 void use_small_thread_stacks() {}
