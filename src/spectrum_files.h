@@ -1,0 +1,93 @@
+// A spectrum's files: which pair a name stands for, the inputs opened for
+// reading, the output that is emptied when it is given up, and the check
+// that the output is none of the inputs. Prints nothing; reports are
+// appended to the text given.
+#ifndef SPECROW_SPECTRUM_FILES_H
+#define SPECROW_SPECTRUM_FILES_H
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "platform/file_place.h"
+
+// How a pair stores its spectrum; the files found choose the reader.
+enum class spectrum_format { bes3t };
+
+// The files of one spectrum, as the argument names them.
+struct spectrum_paths {
+    spectrum_format format = spectrum_format::bes3t;
+    std::string data;
+    std::string description;
+    std::string output;
+    std::string axis;
+    std::string second_axis;
+};
+
+struct file_closer {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using file_handle = std::unique_ptr<std::FILE, file_closer>;
+
+// The inputs of every spectrum of a run, by the place each leads to, with the
+// path that names it first: no spectrum's output may land on another's input.
+using input_places = std::unordered_map<file_place, std::string, file_place_hash>;
+
+// The pair `argument` stands for, as a run will open it, looked at without
+// opening anything: the upper-case pair, or the lower-case one where the
+// upper-case data file does not exist and the lower-case one does.
+// `data_bytes` receives the data file's size (0 when it is not a regular file
+// or is missing).
+spectrum_paths find_pair(const std::string& argument, long long& data_bytes);
+
+// Opens the data file of the pair `argument` stands for and sets `paths` to
+// that pair's files: the upper-case data file, or where it does not exist at
+// all the lower-case one. On failure appends the report on the upper-case
+// data file to `out` and returns null.
+file_handle open_data(const std::string& argument, spectrum_paths& paths, std::string& out);
+
+// Opens `path` for reading, or appends the report of why not to `out`.
+file_handle open_input(const std::string& path, std::string& out);
+
+// Opening the output truncates it, so a CSV that leads to an input, through
+// any link and also one that does not exist yet (the axis file), would wipe
+// that input before it is read. Returns the path of the input the output
+// leads to (data first, then description, then axis file, then with `header`
+// the second axis file, then the inputs of the other spectra of the run), or
+// nullptr. The axis files count whether or not the description asks for them.
+const std::string* input_at_output(const spectrum_paths& paths, std::FILE* data,
+                                   std::FILE* description, bool header,
+                                   const input_places* inputs);
+
+// Adds the inputs of `paths` (the second axis file with `header`) to `inputs`.
+void add_inputs(const spectrum_paths& paths, bool header, input_places& inputs);
+
+// The output while it is written: emptied on an interrupt, and emptied when it
+// is given up (a failed write, no memory) before it was finished, so that no
+// partial CSV looks like a finished one. It is written unbuffered: the
+// converter hands it large blocks, and nothing stays in a buffer that a
+// failure would leave to be written after the emptying.
+class output_file {
+public:
+    explicit output_file(std::FILE* file);
+    ~output_file();
+    output_file(const output_file&) = delete;
+    output_file& operator=(const output_file&) = delete;
+
+    std::FILE* get() const { return file_; }
+
+    // Closes the output; returns 0, or the error number of the failure. A
+    // write that failed empties it first; a failure of the close itself comes
+    // too late for that.
+    int finish();
+
+    // Empties and closes the output.
+    void discard();
+
+private:
+    std::FILE* file_;
+    int slot_ = -1;
+};
+
+#endif
