@@ -333,17 +333,6 @@ template <int precision>
     return write_point_and_decimals<precision>(p, fraction);
 }
 
-template <int precision>
-char* format_list_portable(char* out, const double* values, std::size_t count, line_ends& ends)
-{
-    char* p = out;
-    for (std::size_t i = 0; i < count; ++i) {
-        p = format_fixed_fast<precision>(p, values[i]);
-        *p++ = next_line_end(ends);
-    }
-    return p;
-}
-
 }  // namespace
 
 char* format_fixed(char* out, double value, int precision)
@@ -355,12 +344,16 @@ char* format_fixed_9(char* out, double value) { return format_fixed_fast<9>(out,
 
 char* format_fixed_5(char* out, double value) { return format_fixed_fast<5>(out, value); }
 
-char* format_list_portable_9(char* out, const double* values, std::size_t count, line_ends& ends)
+template <int precision>
+char* format_list_portable(char* out, const double* values, std::size_t count, line_ends& ends)
 {
-    return format_list_portable<9>(out, values, count, ends);
+    char* p = out;
+    for (std::size_t i = 0; i < count; ++i) {
+        p = format_fixed_fast<precision>(p, values[i]);
+        *p++ = next_line_end(ends);
+    }
+    return p;
 }
 
-char* format_list_portable_5(char* out, const double* values, std::size_t count, line_ends& ends)
-{
-    return format_list_portable<5>(out, values, count, ends);
-}
+template char* format_list_portable<9>(char* out, const double* values, std::size_t count, line_ends& ends);
+template char* format_list_portable<5>(char* out, const double* values, std::size_t count, line_ends& ends);

@@ -1,5 +1,6 @@
 # The objects built with vector flags (src/fixed_format/avx2.cpp, avx512.cpp,
-# avx512_vbmi2.cpp) define no global symbol but their paths' two entries each:
+# avx512_vbmi2.cpp) define no global symbol but their paths' two entries each
+# (the instantiations for 9 and 5 decimals):
 # an inline function or template of theirs that the linker could take for a
 # portable caller's copy would run vector instructions on any processor. Nor
 # does any of them hold code that runs before main (a dynamic initialiser).
@@ -40,7 +41,7 @@ foreach(object IN LISTS vector_objects)
     if(type MATCHES "^[a-tx-z]$")
       continue()
     endif()
-    if(name MATCHES "^_Z[0-9]+format_list_${path}_[59]Pc")
+    if(name MATCHES "^_Z[0-9]+format_list_${path}ILi[59]EEPc")
       math(EXPR entries "${entries} + 1")
     else()
       message(FATAL_ERROR "${object} defines ${type} ${name}, which other objects may link to")

@@ -27,6 +27,8 @@ inline __m256i eight_digits_avx2(__m256i n)
     return _mm256_add_epi8(x, _mm256_set1_epi8('0'));
 }
 
+}  // namespace
+
 template <int precision>
 char* format_list_avx2(char* out, const double* values, std::size_t count, line_ends& ends)
 {
@@ -47,7 +49,7 @@ char* format_list_avx2(char* out, const double* values, std::size_t count, line_
                             _mm256_cmpgt_epi64(_mm256_set1_epi64x(1011), biased));
         const unsigned inside = ~static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(outside))) & 0xf;
         if (inside == 0) {
-            p = portable_list<precision>(p, values + i, 4, ends);
+            p = format_list_portable<precision>(p, values + i, 4, ends);
             continue;
         }
         const __m256i mantissa = _mm256_or_si256(_mm256_and_si256(bits, _mm256_set1_epi64x((std::int64_t{1} << 52) - 1)),
@@ -106,17 +108,8 @@ char* format_list_avx2(char* out, const double* values, std::size_t count, line_
         }
         p = write_blocks<precision, 4>(p, blocks, tail_blocks, offsets, key_of, inside, newlines, values + i);
     }
-    return portable_list<precision>(p, values + i, count - i, ends);
+    return format_list_portable<precision>(p, values + i, count - i, ends);
 }
 
-}  // namespace
-
-char* format_list_avx2_9(char* out, const double* values, std::size_t count, line_ends& ends)
-{
-    return format_list_avx2<9>(out, values, count, ends);
-}
-
-char* format_list_avx2_5(char* out, const double* values, std::size_t count, line_ends& ends)
-{
-    return format_list_avx2<5>(out, values, count, ends);
-}
+template char* format_list_avx2<9>(char* out, const double* values, std::size_t count, line_ends& ends);
+template char* format_list_avx2<5>(char* out, const double* values, std::size_t count, line_ends& ends);

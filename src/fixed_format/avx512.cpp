@@ -11,11 +11,8 @@
 #include "fixed_format/blocks_ssse3.h"
 #include "fixed_format/kernels.h"
 
-namespace {
-
 template <int precision>
-char* format_list_avx512(char* out, const double* values,
-                                                                     std::size_t count, line_ends& ends)
+char* format_list_avx512(char* out, const double* values, std::size_t count, line_ends& ends)
 {
     char* p = out;
     std::size_t i = 0;
@@ -25,22 +22,13 @@ char* format_list_avx512(char* out, const double* values,
         __mmask8 inside;
         split_avx512<precision>(bits, integer, fraction, inside);
         if (inside == 0) {
-            p = portable_list<precision>(p, values + i, 8, ends);
+            p = format_list_portable<precision>(p, values + i, 8, ends);
             continue;
         }
         p = write_group_avx512<precision>(p, values + i, bits, integer, fraction, inside, newline_mask(ends, 8));
     }
-    return portable_list<precision>(p, values + i, count - i, ends);
+    return format_list_portable<precision>(p, values + i, count - i, ends);
 }
 
-}  // namespace
-
-char* format_list_avx512_9(char* out, const double* values, std::size_t count, line_ends& ends)
-{
-    return format_list_avx512<9>(out, values, count, ends);
-}
-
-char* format_list_avx512_5(char* out, const double* values, std::size_t count, line_ends& ends)
-{
-    return format_list_avx512<5>(out, values, count, ends);
-}
+template char* format_list_avx512<9>(char* out, const double* values, std::size_t count, line_ends& ends);
+template char* format_list_avx512<5>(char* out, const double* values, std::size_t count, line_ends& ends);

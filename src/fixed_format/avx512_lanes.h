@@ -19,9 +19,11 @@
 
 namespace {
 
-// As fixed_format.cpp's eight_digits, on eight lanes.
+// The ASCII zeros of eight digits, as in fixed_format.cpp.
 constexpr std::uint64_t ascii_zeros = 0x3030303030303030ULL;
 
+// eight_digits_avx2 (avx2.cpp) on eight lanes: the same steps, each with the
+// 512-bit form of its instruction, which code for AVX2 processors cannot use.
 inline __m512i eight_digits_avx512(__m512i n)
 {
     const __m512i ten_thousands = _mm512_srli_epi64(_mm512_mul_epu32(n, _mm512_set1_epi64(0xd1b71759)), 45);

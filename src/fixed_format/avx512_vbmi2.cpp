@@ -11,18 +11,15 @@
 #include "fixed_format/blocks_ssse3.h"
 #include "fixed_format/kernels.h"
 
-namespace {
-
 // With VBMI2 the texts of eight values are laid out in fixed slots, sign,
 // integer digits, point, decimals and comma or line feed, 16 bytes a value for
 // 5 decimals and 32 for 9, and one byte compression per 64 bytes drops the
 // leading zeros and the sign of positive values: two or four stores for eight
-// values. Groups with a value outside the fast range take the blocks above.
+// values. The loop is format_list_avx512's (avx512.cpp), but for the groups
+// whose eight values all lie in the fast range: those with a value outside it
+// take the blocks of the path without VBMI2 (write_group_avx512).
 template <int precision>
-char* format_list_avx512_vbmi2(char* out,
-                                                                                       const double* values,
-                                                                                       std::size_t count,
-                                                                                       line_ends& ends)
+char* format_list_avx512_vbmi2(char* out, const double* values, std::size_t count, line_ends& ends)
 {
     const __m512i commas = _mm512_set1_epi64(',');
     const __m512i line_feeds = _mm512_set1_epi64('\n');
@@ -34,7 +31,7 @@ char* format_list_avx512_vbmi2(char* out,
         __mmask8 inside;
         split_avx512<precision>(bits, integer, fraction, inside);
         if (inside == 0) {
-            p = portable_list<precision>(p, values + i, 8, ends);
+            p = format_list_portable<precision>(p, values + i, 8, ends);
             continue;
         }
         const unsigned newlines = newline_mask(ends, 8);
@@ -107,17 +104,8 @@ char* format_list_avx512_vbmi2(char* out,
             }
         }
     }
-    return portable_list<precision>(p, values + i, count - i, ends);
+    return format_list_portable<precision>(p, values + i, count - i, ends);
 }
 
-}  // namespace
-
-char* format_list_avx512_vbmi2_9(char* out, const double* values, std::size_t count, line_ends& ends)
-{
-    return format_list_avx512_vbmi2<9>(out, values, count, ends);
-}
-
-char* format_list_avx512_vbmi2_5(char* out, const double* values, std::size_t count, line_ends& ends)
-{
-    return format_list_avx512_vbmi2<5>(out, values, count, ends);
-}
+template char* format_list_avx512_vbmi2<9>(char* out, const double* values, std::size_t count, line_ends& ends);
+template char* format_list_avx512_vbmi2<5>(char* out, const double* values, std::size_t count, line_ends& ends);

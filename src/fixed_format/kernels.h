@@ -7,12 +7,13 @@
 // A file built with -mavx2 or -mavx512* may hold only code that runs after
 // that choice. An inline function or template with external linkage that it
 // and a file built without the flags both emitted would leave one copy to the
-// linker, perhaps the vector one, for every caller: so the vector files define
-// nothing but their entries below, what they share with one another lies in
-// an anonymous namespace (a copy of its own in every file, built with that
-// file's flags), and they reach the portable code only through the functions
-// declared here, which fixed_format.cpp builds without vector flags. Nothing
-// in them runs before main either (their tables are constants).
+// linker, perhaps the vector one, for every caller. So the vector files define
+// nothing but their entries below, which only they can instantiate; what they
+// share with one another lies in an anonymous namespace (a copy of its own in
+// every file, built with that file's flags); they reach the portable code
+// only through the functions declared here, which fixed_format.cpp builds
+// without vector flags; and nothing in them runs before main (their tables are
+// constants). tests/vector_symbols.cmake checks the objects for this.
 #ifndef SPECROW_FIXED_FORMAT_KERNELS_H
 #define SPECROW_FIXED_FORMAT_KERNELS_H
 
@@ -42,33 +43,19 @@ inline char next_line_end(line_ends& ends)
 // format_fixed (fixed_format.h) for any value and precision.
 char* format_fixed_general(char* out, double value, int precision);
 
-// Each writes the `count` values as format_fixed_9_list or format_fixed_5_list
-// does (fixed_format.h), the line ends continuing from `ends`, which it
-// advances; the vector ones only on a processor that fixed_path_supported
-// accepts for them. Returns the end of the text.
-char* format_list_portable_9(char* out, const double* values, std::size_t count, line_ends& ends);
-char* format_list_portable_5(char* out, const double* values, std::size_t count, line_ends& ends);
-
-namespace {
-
-// format_list_portable_9 or _5, for the code written for both precisions.
+// Each writes the `count` values as format_fixed_9_list (`precision` 9) or
+// format_fixed_5_list (5) does (fixed_format.h), the line ends continuing
+// from `ends`, which it advances; the vector ones only on a processor that
+// fixed_path_supported accepts for them. Returns the end of the text. Each
+// file instantiates its own for 9 and 5, and no other file sees the
+// definition, so no other can instantiate one.
 template <int precision>
-inline char* portable_list(char* out, const double* values, std::size_t count, line_ends& ends)
-{
-    static_assert(precision == 9 || precision == 5);
-    if constexpr (precision == 9)
-        return format_list_portable_9(out, values, count, ends);
-    else
-        return format_list_portable_5(out, values, count, ends);
-}
-
-}  // namespace
-
-char* format_list_avx2_9(char* out, const double* values, std::size_t count, line_ends& ends);
-char* format_list_avx2_5(char* out, const double* values, std::size_t count, line_ends& ends);
-char* format_list_avx512_9(char* out, const double* values, std::size_t count, line_ends& ends);
-char* format_list_avx512_5(char* out, const double* values, std::size_t count, line_ends& ends);
-char* format_list_avx512_vbmi2_9(char* out, const double* values, std::size_t count, line_ends& ends);
-char* format_list_avx512_vbmi2_5(char* out, const double* values, std::size_t count, line_ends& ends);
+char* format_list_portable(char* out, const double* values, std::size_t count, line_ends& ends);
+template <int precision>
+char* format_list_avx2(char* out, const double* values, std::size_t count, line_ends& ends);
+template <int precision>
+char* format_list_avx512(char* out, const double* values, std::size_t count, line_ends& ends);
+template <int precision>
+char* format_list_avx512_vbmi2(char* out, const double* values, std::size_t count, line_ends& ends);
 
 #endif

@@ -38,17 +38,15 @@ char* format_list(char* out, const double* values, std::size_t count, std::size_
 {
     line_ends ends{fields};
 #ifdef SPECROW_X86_PATHS
-    constexpr bool nine = precision == 9;
     if (path == fixed_path::avx512_vbmi2)
-        return nine ? format_list_avx512_vbmi2_9(out, values, count, ends)
-                    : format_list_avx512_vbmi2_5(out, values, count, ends);
+        return format_list_avx512_vbmi2<precision>(out, values, count, ends);
     if (path == fixed_path::avx512)
-        return nine ? format_list_avx512_9(out, values, count, ends) : format_list_avx512_5(out, values, count, ends);
+        return format_list_avx512<precision>(out, values, count, ends);
     if (path == fixed_path::avx2)
-        return nine ? format_list_avx2_9(out, values, count, ends) : format_list_avx2_5(out, values, count, ends);
+        return format_list_avx2<precision>(out, values, count, ends);
 #endif
     (void)path;
-    return portable_list<precision>(out, values, count, ends);
+    return format_list_portable<precision>(out, values, count, ends);
 }
 
 }  // namespace
