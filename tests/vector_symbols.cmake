@@ -43,6 +43,8 @@ foreach(object IN LISTS vector_objects)
     endif()
     if(name MATCHES "^_Z[0-9]+format_list_${path}ILi[59]EEPc")
       math(EXPR entries "${entries} + 1")
+    elseif(name MATCHES "^_ZZ[0-9]+format_list_${path}ILi[59]EE")
+      # A static constant of an entry, which no code but the entry's reads.
     else()
       message(FATAL_ERROR "${object} defines ${type} ${name}, which other objects may link to")
     endif()
