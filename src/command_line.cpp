@@ -1,49 +1,159 @@
 #include "command_line.h"
 
+#include <getopt.h>
+
 #include <cstring>
 
+#include "platform/file_names.h"
+#include "printable.h"
 #include "reports.h"
 
 namespace {
 
 const char help_text[] =
-    "Converts one BES3T EPR spectrum, the pair NAME.DSC and NAME.DTA, into NAME.csv\n"
+    "Converts BES3T EPR spectra, each the pair NAME.DSC and NAME.DTA, into NAME.csv\n"
     "beside them: one line per point, with its field, the g-value of a one-dimensional\n"
-    "spectrum and its value in every data record. The argument names either file of\n"
-    "the pair or their base name; lower-case pairs (NAME.dsc, NAME.dta) are found too.\n"
-    "Several names may be given (specrow *.DSC): each spectrum is converted as if\n"
-    "alone, several at once, and its messages follow a line \"==> NAME <==\".\n"
-    "Options, before the names:\n"
-    "  --header     begin the CSV with a line of column titles: names, units and the\n"
-    "               second axis of a two-dimensional spectrum (from NAME.YGF for\n"
-    "               YTYP IGD)\n"
-    "  --even-axis  when NAME.XGF does not exist, compute the field from XMIN and XWID\n"
+    "spectrum and its value in every data record. A name is either file of the pair or\n"
+    "their base name; lower-case pairs (NAME.dsc, NAME.dta) are found too. Several\n"
+    "names (specrow *.DSC) are converted several at once, each spectrum's messages\n"
+    "after a line \"==> NAME <==\".\n"
+    "Options, anywhere among the names (\"--\" ends them):\n"
+    "  --header            begin the CSV with a line of column titles (from NAME.YGF\n"
+    "                      for a second axis of YTYP IGD)\n"
+    "  --even-axis         when NAME.XGF does not exist, compute the field from XMIN\n"
+    "                      and XWID\n"
+    "  -o, --output-dir=DIR  write each CSV into DIR instead of beside its data\n"
+    "  -c, --stdout        write the CSV to standard output (one name; the reports\n"
+    "                      go to standard error)\n"
+    "  -r, --recursive     convert every pair in the folders named, and below them\n"
+    "  -q, --quiet         show nothing for a spectrum that converted without a word\n"
+    "  --strict            end with status 1 when a conversion fails (by default 0,\n"
+    "                      as the format's own tools and the scripts written for\n"
+    "                      them expect); what a script or a make rule wants\n"
+    "  -h, --help          print this text\n"
+    "  -V, --version       print the version\n"
     "The manual page specrow(1) tells the rest.\n";
+
+// Values of the long options that have no short form.
+enum : int { header_option = 256, even_axis_option, strict_option };
+
+const option long_options[] = {
+    {"header", no_argument, nullptr, header_option},
+    {"even-axis", no_argument, nullptr, even_axis_option},
+    {"output-dir", required_argument, nullptr, 'o'},
+    {"stdout", no_argument, nullptr, 'c'},
+    {"recursive", no_argument, nullptr, 'r'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"strict", no_argument, nullptr, strict_option},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+// "-" first: every name comes back in its place (code 1), so that no
+// platform's reordering of the arguments matters; ":" next: a missing value
+// is told apart from an unknown option.
+const char short_options[] = "-:o:crqhV";
+
+// The option as the user wrote it: a long one up to its "=", a short one as
+// "-X".
+std::string written_option(char** argv, int index, int short_option)
+{
+    if (short_option != 0 && short_option < header_option) {
+        // A short option in a group, or a long option's own letter: the
+        // argument tells which.
+        const char* argument = index > 0 ? argv[index] : nullptr;
+        if (argument == nullptr || std::strncmp(argument, "--", 2) != 0)
+            return std::string("-") + static_cast<char>(short_option);
+    }
+    if (index <= 0 || argv[index] == nullptr)
+        return "?";
+    const std::string argument = argv[index];
+    return argument.substr(0, argument.find('='));
+}
+
+void refuse(command_line& line, const std::string& text)
+{
+    line.asked = command::refused;
+    line.refusal = "specrow: " + text + "\nTry 'specrow --help' for more information.\n";
+}
 
 }  // namespace
 
 command_line read_command_line(int argc, char** argv)
 {
     command_line line;
-    int first = 1;
-    for (; first < argc; ++first) {
-        if (std::strcmp(argv[first], "--header") == 0)
-            line.options.header = true;
-        else if (std::strcmp(argv[first], "--even-axis") == 0)
-            line.options.even_axis = true;
-        else
-            break;
-    }
-    if (first >= argc) {
-        line.asked = command::usage;
+    if (argc == 2 && is_system_help_request(argv[1])) {
+        line.asked = command::help;
         return line;
     }
-    line.names = argv + first;
-    line.count = static_cast<std::size_t>(argc - first);
-    if (line.count == 1 && std::strcmp(line.names[0], "--help") == 0)
+    bool help = false;
+    bool version = false;
+    opterr = 0;
+    optind = 0;  // a fresh start, also when called more than once
+    for (;;) {
+        const int before = optind;
+        const int code = getopt_long(argc, argv, short_options, long_options, nullptr);
+        if (code == -1)
+            break;
+        // The argument the option came from: the one before optind once that
+        // moved on, else the one it still points into (a group of short options).
+        const int at = optind > before ? optind - 1 : optind;
+        switch (code) {
+        case 1:
+            line.names.emplace_back(optarg);
+            break;
+        case header_option:
+            line.options.header = true;
+            break;
+        case even_axis_option:
+            line.options.even_axis = true;
+            break;
+        case strict_option:
+            line.options.strict = true;
+            break;
+        case 'o':
+            line.options.output_dir = optarg;
+            break;
+        case 'c':
+            line.options.to_stdout = true;
+            break;
+        case 'r':
+            line.options.recursive = true;
+            break;
+        case 'q':
+            line.options.quiet = true;
+            break;
+        case 'h':
+            help = true;
+            break;
+        case 'V':
+            version = true;
+            break;
+        case ':':
+            refuse(line, "option '" + printable(written_option(argv, optind - 1, optopt)) +
+                             "' needs a value");
+            return line;
+        default: {
+            const std::string option = printable(written_option(argv, at, optopt));
+            // A known long option given a value it does not take.
+            const bool known = optopt != 0 && argv[at] != nullptr &&
+                               std::strncmp(argv[at], "--", 2) == 0 &&
+                               std::strchr(argv[at], '=') != nullptr;
+            refuse(line, known ? "option '" + option + "' takes no value"
+                               : "unknown option '" + option + "'");
+            return line;
+        }
+        }
+    }
+    for (int i = optind; i < argc; ++i)  // after "--"
+        line.names.emplace_back(argv[i]);
+    if (help)
         line.asked = command::help;
-    else if (line.count == 1 && std::strcmp(line.names[0], "--version") == 0)
+    else if (version)
         line.asked = command::version;
+    else if (line.names.empty())
+        line.asked = command::usage;
     return line;
 }
 

@@ -3,36 +3,43 @@
 #ifndef SPECROW_COMMAND_LINE_H
 #define SPECROW_COMMAND_LINE_H
 
-#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The options of a run, the same for each of its spectra.
 struct run_options {
     bool header = false;     // --header: the CSV begins with the title line
     bool even_axis = false;  // --even-axis: a missing NAME.XGF gives the even field
+    bool quiet = false;      // -q: a spectrum that only succeeded shows nothing
+    bool strict = false;     // --strict: "Conversion Failed" fails the run
+    bool recursive = false;  // -r: a directory stands for the pairs below it
+    bool to_stdout = false;  // -c: the CSV goes to standard output
+    std::string output_dir;  // -o: the folder of every CSV; empty: beside the data
 };
 
 // What the arguments ask for.
-enum class command { convert, usage, help, version };
+enum class command { convert, usage, help, version, refused };
 
 struct command_line {
     command asked = command::convert;
     run_options options;
-    char** names = nullptr;  // the names to convert, in the order given
-    std::size_t count = 0;
+    std::vector<std::string> names;  // the names to convert, in the order given
+    std::string refusal;             // for `refused`: the text for standard error
 };
 
-// Reads argv[1] to argv[argc - 1]. The options come first; every argument
-// after them is a name, so a pair called --header is ./--header. No name at
-// all asks for the usage report; a single name --help or --version for that
-// text; among several names, --help and --version are names like any other.
+// Reads argv[1] to argv[argc - 1] as GNU tools do: options before, between
+// and after the names; "--" ends them; long options take "--name=value" or
+// "--name value", short ones may be grouped ("-qc"). --help and --version
+// (-h, -V; on Windows also "/?" alone) win wherever they stand. An unknown
+// option or a missing value refuses the whole line. No name at all asks for
+// the usage report.
 command_line read_command_line(int argc, char** argv);
 
 // "... wrong number of arguments", the usage line and the exit text.
 void print_wrong_arguments(std::string& out, std::string_view program);
 
-// The usage line, then what the tool does and its options.
+// The usage line, then what the tool does and one line for each option.
 void print_help(std::string& out, std::string_view program);
 
 // "specrow VERSION" and a line feed.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "command_line.h"
 #include "platform/file_names.h"
@@ -13,6 +14,7 @@
 #include "platform/thread_stacks.h"
 #include "progress.h"
 #include "several_spectra.h"
+#include "spectrum_files.h"
 #include "spectrum_run.h"
 
 namespace {
@@ -34,22 +36,43 @@ int run(const char* program, int argc, char** argv)
         print_version(text);
         std::fputs(text.c_str(), stdout);
         return 0;
+    case command::refused:
+        std::fputs(line.refusal.c_str(), stderr);
+        return 1;
     case command::convert:
         break;
     }
-    if (line.count > 1)
-        return run_several(program, line.options, line.names, line.count);
+    const run_options& options = line.options;
+    if (!options.output_dir.empty()) {
+        if (options.to_stdout) {
+            std::fputs("specrow: -c writes no file; -o has no use with it\n", stderr);
+            return 1;
+        }
+        if (const std::string refusal = check_output_dir(options.output_dir); !refusal.empty()) {
+            std::fputs(refusal.c_str(), stderr);
+            return 1;
+        }
+    }
+    // A folder's pairs are a run of several, with headings, however many it holds.
+    const std::vector<std::string> names = expand_folders(line.names, options.recursive);
+    const bool several = names.size() > 1 || names != line.names;
+    if (options.to_stdout && (line.names.size() > 1 || several)) {
+        std::fputs("specrow: -c takes one name\n", stderr);
+        return 1;
+    }
+    if (several)
+        return run_several(program, options, names);
 
     write_progress written;
     run_settings settings;
     settings.program = program;
     settings.plan.progress = &written;
-    settings.options = line.options;
+    settings.options = options;
     progress_line progress(is_terminal(stderr) ? stderr : nullptr, [&](std::size_t columns) {
         return progress_text(written, "specrow: ", columns);
     });
-    const spectrum_run result = run_spectrum(settings, line.names[0]);
-    show(std::string(), result, progress);
+    const spectrum_run result = run_spectrum(settings, names[0]);
+    show(std::string(), result, options, progress);
     return result.status;
 }
 

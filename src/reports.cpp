@@ -87,3 +87,20 @@ void print_no_memory(std::string& out, std::string_view program)
 {
     append_format(out, "%s: Error allocating memory\n", printable(program).c_str());
 }
+
+void print_folder_named(std::string& out, std::string_view name, bool recursive)
+{
+    if (recursive)
+        append_format(out, "... no spectrum below %s\n", printable(name).c_str());
+    else
+        append_format(out, "... %s is a directory (use -r for the spectra below it)\n",
+                      printable(name).c_str());
+    print_exit_text(out);
+}
+
+void print_same_output(std::string& out, std::string_view output_path, std::string_view name)
+{
+    print_heading(out, cannot_write_to, output_path);
+    append_format(out, "    ERROR the output is also that of %s\n", printable(name).c_str());
+    print_exit_text(out);
+}

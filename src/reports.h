@@ -37,6 +37,15 @@ void print_spectrum_heading(std::string& out, std::string_view name);
 // "... no axis file PATH: the field is computed from XMIN and XWID" and a line feed.
 void print_no_axis_file(std::string& out, std::string_view path);
 
+// For a name that is a folder: "... NAME is a directory (use -r for the
+// spectra below it)", or with `recursive` "... no spectrum below NAME", then
+// the exit text.
+void print_folder_named(std::string& out, std::string_view name, bool recursive);
+
+// "... cannot write to OUTPUT: ", "    ERROR the output is also that of NAME",
+// then the exit text: two spectra of one run whose CSVs would be one file.
+void print_same_output(std::string& out, std::string_view output_path, std::string_view name);
+
 // "PROGRAM: Error allocating memory" and a line feed.
 void print_no_memory(std::string& out, std::string_view program);
 

@@ -22,6 +22,8 @@ struct planned_spectrum {
     file_place output;
     bool alone = false;     // large enough to be converted on every CPU, by itself
     std::size_t after = 0;  // the earlier argument with the same output, or its own index
+    bool same_output = false;  // that earlier one is another spectrum: this one is refused
+    std::string output_path;
 };
 
 // Data files from this size on are converted in batches on every CPU.
@@ -48,38 +50,49 @@ unsigned spectra_at_once(unsigned workers)
 // Looks at the files of every argument before anything is written: where each
 // output lands, which inputs there are, which spectra are large, and which
 // arguments name the same spectrum. The pair is chosen as the run will choose it.
-std::vector<planned_spectrum> plan_spectra(char** names, std::size_t count, bool header,
-                                           input_places& inputs)
+std::vector<planned_spectrum> plan_spectra(const std::vector<std::string>& names,
+                                           const run_options& options, input_places& inputs)
 {
+    const std::size_t count = names.size();
     std::vector<planned_spectrum> plans(count);
+    std::vector<file_place> data_places(count);
     std::unordered_map<file_place, std::size_t, file_place_hash> outputs;
     for (std::size_t i = 0; i < count; ++i) {
         long long data_bytes = 0;
-        const spectrum_paths paths = find_pair(names[i], data_bytes);
-        add_inputs(paths, header, inputs);
+        const spectrum_paths paths = find_pair(names[i], options.output_dir, data_bytes);
+        add_inputs(paths, options.header, inputs);
+        data_places[i] = place_of_path(paths.data);
         planned_spectrum& plan = plans[i];
         plan.output = place_of_path(paths.output);
+        plan.output_path = paths.output;
         plan.alone = data_bytes >= alone_min_bytes;
         plan.after = i;
-        if (plan.output.known) {
-            const auto [previous, first] = outputs.try_emplace(plan.output, i);
-            if (!first) {
-                plan.after = previous->second;
-                previous->second = i;
-            }
+        if (!plan.output.known)
+            continue;
+        const auto [previous, first] = outputs.try_emplace(plan.output, i);
+        if (first)
+            continue;
+        // The same spectrum named twice is converted twice, in turn; two
+        // spectra with one CSV (-o out a/s b/s) would leave only the later.
+        if (!(data_places[i] == data_places[previous->second])) {
+            plan.same_output = true;
+            plan.after = previous->second;
+            continue;
         }
+        plan.after = previous->second;
+        previous->second = i;
     }
     return plans;
 }
 
 }  // namespace
 
-int run_several(const char* program, const run_options& options, char** names,
-                std::size_t count)
+int run_several(const char* program, const run_options& options,
+                const std::vector<std::string>& names)
 {
+    const std::size_t count = names.size();
     input_places inputs;
-    const std::vector<planned_spectrum> plans =
-        plan_spectra(names, count, options.header, inputs);
+    const std::vector<planned_spectrum> plans = plan_spectra(names, options, inputs);
     std::vector<spectrum_run> runs(count);
     std::size_t converted = 0;
     int status = 0;
@@ -94,6 +107,11 @@ int run_several(const char* program, const run_options& options, char** names,
     in_order_tasks tasks;
     tasks.count = count;
     tasks.run = [&](std::size_t i) {
+        if (plans[i].same_output) {
+            print_same_output(runs[i].out, plans[i].output_path, names[plans[i].after]);
+            runs[i].status = 1;
+            return;
+        }
         runs[i] = run_spectrum(plans[i].alone ? large : small, names[i]);
         // The line shows how far a large spectrum has come only while it runs.
         if (plans[i].alone)
@@ -110,7 +128,7 @@ int run_several(const char* program, const run_options& options, char** names,
         spectrum_run& run = runs[i];
         std::string heading;
         print_spectrum_heading(heading, names[i]);
-        show(heading, run, progress);
+        show(heading, run, options, progress);
         converted += run.converted;
         status |= run.status;
         run = spectrum_run();

@@ -1,44 +1,97 @@
 #include "spectrum_files.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <string_view>
 
 #include "names.h"
+#include "platform/directories.h"
 #include "platform/file_names.h"
+#include "printable.h"
 #include "platform/interrupts.h"
 #include "reports.h"
 
 namespace {
 
+std::size_t last_component_start(std::string_view path)
+{
+    const std::size_t separator = path.find_last_of(path_separators());
+    return separator == std::string_view::npos ? 0 : separator + 1;
+}
+
+std::string output_path(const std::string& base, const std::string& output_dir)
+{
+    if (output_dir.empty())
+        return base + ".csv";
+    std::string path = output_dir;
+    if (last_component_start(path) != path.size())
+        path += '/';
+    return path + base.substr(last_component_start(base)) + ".csv";
+}
+
 // The data file found sets the case of the other names.
-spectrum_paths paths_of(const std::string& base, bool lower_case)
+spectrum_paths paths_of(const std::string& base, bool lower_case, const std::string& output_dir)
 {
     return {spectrum_format::bes3t,
             base + (lower_case ? ".dta" : ".DTA"),
             base + (lower_case ? ".dsc" : ".DSC"),
-            base + ".csv",
+            output_path(base, output_dir),
             base + (lower_case ? ".xgf" : ".XGF"),
             base + (lower_case ? ".ygf" : ".YGF")};
 }
 
+bool ends_with(std::string_view text, std::string_view end)
+{
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// Every pair below `folder`, its subfolders searched in turn; folders that
+// cannot be read are passed over, as find does after its report.
+void collect_pairs(const std::string& folder, std::vector<std::string>& found)
+{
+    std::vector<directory_entry> entries;
+    list_directory(folder, entries);
+    const std::string prefix =
+        last_component_start(folder) == folder.size() ? folder : folder + "/";
+    for (const directory_entry& entry : entries) {
+        const std::string path = prefix + entry.name;
+        if (entry.kind == entry_kind::directory) {
+            collect_pairs(path, found);
+            continue;
+        }
+        if (entry.kind != entry_kind::file ||
+            !(ends_with(entry.name, ".DSC") || ends_with(entry.name, ".dsc")))
+            continue;
+        long long data_bytes = 0;
+        find_pair(path, std::string(), data_bytes);
+        if (data_bytes >= 0)
+            found.push_back(path);
+    }
+}
+
 }  // namespace
 
-spectrum_paths find_pair(const std::string& argument, long long& data_bytes)
+spectrum_paths find_pair(const std::string& argument, const std::string& output_dir,
+                         long long& data_bytes)
 {
     const std::string base = base_name(argument);
     data_bytes = 0;
-    const spectrum_paths paths = paths_of(base, false);
-    if (file_missing(paths.data, data_bytes)) {
-        const spectrum_paths lower = paths_of(lower_case_base_name(base), true);
-        if (!file_missing(lower.data, data_bytes))
-            return lower;
-    }
+    const spectrum_paths paths = paths_of(base, false, output_dir);
+    if (!file_missing(paths.data, data_bytes))
+        return paths;
+    const spectrum_paths lower = paths_of(lower_case_base_name(base), true, output_dir);
+    if (!file_missing(lower.data, data_bytes))
+        return lower;
+    data_bytes = -1;
     return paths;
 }
 
-file_handle open_data(const std::string& argument, spectrum_paths& paths, std::string& out)
+file_handle open_data(const std::string& argument, const std::string& output_dir,
+                      bool recursive, spectrum_paths& paths, std::string& out)
 {
     const std::string base = base_name(argument);
-    paths = paths_of(base, false);
+    paths = paths_of(base, false, output_dir);
     file_handle data(open_file(paths.data, "rb"));
     if (data)
         return data;
@@ -49,13 +102,47 @@ file_handle open_data(const std::string& argument, spectrum_paths& paths, std::s
     if (error == ENOENT)
         data.reset(open_file(lower_base + ".dta", "rb"));
     if (!data) {
-        print_cannot_read(out, paths.data, error);
+        if (error == ENOENT && is_directory(argument))
+            print_folder_named(out, argument, recursive);
+        else
+            print_cannot_read(out, paths.data, error);
         return data;
     }
     // The failed probe must not leave its error number to the reports.
     errno = 0;
-    paths = paths_of(lower_base, true);
+    paths = paths_of(lower_base, true, output_dir);
     return data;
+}
+
+std::vector<std::string> expand_folders(const std::vector<std::string>& names, bool recursive)
+{
+    std::vector<std::string> expanded;
+    for (const std::string& name : names) {
+        long long data_bytes = 0;
+        if (!recursive || !is_directory(name) ||
+            (find_pair(name, std::string(), data_bytes), data_bytes >= 0)) {
+            expanded.push_back(name);
+            continue;
+        }
+        std::vector<std::string> found;
+        collect_pairs(name, found);
+        std::sort(found.begin(), found.end());
+        if (found.empty())
+            expanded.push_back(name);
+        expanded.insert(expanded.end(), found.begin(), found.end());
+    }
+    return expanded;
+}
+
+std::string check_output_dir(const std::string& dir)
+{
+    if (is_directory(dir))
+        return {};
+    long long size = 0;
+    std::string text;
+    append_format(text, "specrow: %s: %s\n", printable(dir).c_str(),
+                  file_missing(dir, size) ? std::strerror(ENOENT) : "not a directory");
+    return text;
 }
 
 // The error number is taken before anything is composed, since that may change it.

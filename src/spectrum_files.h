@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/file_place.h"
 
@@ -36,16 +37,31 @@ using input_places = std::unordered_map<file_place, std::string, file_place_hash
 
 // The pair `argument` stands for, as a run will open it, looked at without
 // opening anything: the upper-case pair, or the lower-case one where the
-// upper-case data file does not exist and the lower-case one does.
-// `data_bytes` receives the data file's size (0 when it is not a regular file
-// or is missing).
-spectrum_paths find_pair(const std::string& argument, long long& data_bytes);
+// upper-case data file does not exist and the lower-case one does. Its CSV
+// is beside the data, or with an `output_dir` there, under the last
+// component of the base name. `data_bytes` receives the data file's size (0
+// when it is not a regular file), or -1 when no data file answers.
+spectrum_paths find_pair(const std::string& argument, const std::string& output_dir,
+                         long long& data_bytes);
 
 // Opens the data file of the pair `argument` stands for and sets `paths` to
 // that pair's files: the upper-case data file, or where it does not exist at
-// all the lower-case one. On failure appends the report on the upper-case
-// data file to `out` and returns null.
-file_handle open_data(const std::string& argument, spectrum_paths& paths, std::string& out);
+// all the lower-case one. On failure appends a report to `out` and returns
+// null: on a folder the argument names where no data file answers, that it
+// is a folder (with `recursive`: that no pair is below it), else on the
+// upper-case data file.
+file_handle open_data(const std::string& argument, const std::string& output_dir,
+                      bool recursive, spectrum_paths& paths, std::string& out);
+
+// The names a run converts: each name as it is, but with `recursive` a
+// folder that no pair answers to stands for every pair below it (NAME.DSC or
+// NAME.dsc whose data file a single name would find), in sorted path order,
+// links to folders not followed; a folder without pairs stays as it is.
+std::vector<std::string> expand_folders(const std::vector<std::string>& names, bool recursive);
+
+// Empty when `dir` is a folder the CSVs can be written into; else the text of
+// the refusal for standard error.
+std::string check_output_dir(const std::string& dir);
 
 // Opens `path` for reading, or appends the report of why not to `out`.
 file_handle open_input(const std::string& path, std::string& out);

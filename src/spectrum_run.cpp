@@ -16,6 +16,43 @@ namespace {
 
 const char conversion_failed[] = "*** Conversion Failed ***\n";
 
+void give_verdict(long long records, const run_options& options, spectrum_run& run)
+{
+    run.converted = records != 0;
+    if (records != 0) {
+        append_format(run.err, "*** Conversion succeeded rows=%lld ***\n", records);
+        return;
+    }
+    run.err += conversion_failed;
+    if (options.strict)
+        run.status = 1;
+}
+
+// The CSV into standard output, which the run neither created nor may empty:
+// a pipe or a file the shell made keeps what was written.
+void write_to_stdout(const run_settings& settings, std::FILE* data,
+                     const epr_parameters& params, std::FILE* axis,
+                     const title_request& titles, spectrum_run& run)
+{
+    int write_error = 0;
+    const long long records =
+        convert(data, params, stdout, run.out, axis, &write_error, settings.plan, titles);
+    if (write_error == 0 && std::fflush(stdout) != 0)
+        write_error = errno != 0 ? errno : EIO;
+    // A reader that went away (specrow -c x | head) wants nothing more.
+    if (write_error == EPIPE) {
+        run.status = 1;
+        return;
+    }
+    if (write_error != 0) {
+        print_cannot_write(run.out, "standard output", write_error);
+        run.err += conversion_failed;
+        run.status = 1;
+        return;
+    }
+    give_verdict(records, settings.options, run);
+}
+
 void convert_spectrum(const run_settings& settings, const std::string& argument,
                       spectrum_run& run)
 {
@@ -23,8 +60,10 @@ void convert_spectrum(const run_settings& settings, const std::string& argument,
     // spectrum, no error number left by another spectrum's files.
     IS_BIG_ENDIAN = 0;
     errno = 0;
+    const run_options& options = settings.options;
     spectrum_paths paths;
-    file_handle data = open_data(argument, paths, run.out);
+    file_handle data =
+        open_data(argument, options.output_dir, options.recursive, paths, run.out);
     if (!data) {
         run.status = 1;
         return;
@@ -78,8 +117,13 @@ void convert_spectrum(const run_settings& settings, const std::string& argument,
             return;
         }
     }
+    const title_request titles{.wanted = options.header, .second_axis = second_axis.get()};
+    if (options.to_stdout) {
+        write_to_stdout(settings, data.get(), *params, axis.get(), titles, run);
+        return;
+    }
     if (const std::string* input = input_at_output(paths, data.get(), description.get(),
-                                                   settings.options.header, settings.inputs)) {
+                                                   options.header, settings.inputs)) {
         print_same_file(run.out, paths.output, *input);
         run.status = 1;
         return;
@@ -99,8 +143,6 @@ void convert_spectrum(const run_settings& settings, const std::string& argument,
         progress->what = printable(paths.output);
     }
     int write_error = 0;
-    const title_request titles{.wanted = settings.options.header,
-                               .second_axis = second_axis.get()};
     const long long records = convert(data.get(), *params, out.get(), run.out, axis.get(),
                                       &write_error, settings.plan, titles);
 
@@ -116,11 +158,7 @@ void convert_spectrum(const run_settings& settings, const std::string& argument,
         run.status = 1;
         return;
     }
-    run.converted = records != 0;
-    if (records != 0)
-        append_format(run.err, "*** Conversion succeeded rows=%lld ***\n", records);
-    else
-        run.err += conversion_failed;
+    give_verdict(records, options, run);
 }
 
 }  // namespace
@@ -149,12 +187,18 @@ spectrum_run run_spectrum(const run_settings& settings, const std::string& argum
     return run;
 }
 
-void show(const std::string& heading, const spectrum_run& run, progress_line& progress)
+void show(const std::string& heading, const spectrum_run& run, const run_options& options,
+          progress_line& progress)
 {
+    if (options.quiet && run.converted && run.out.empty())
+        return;
+    // With the CSV on standard output, the reports go before the verdict on
+    // standard error.
+    std::FILE* reports = options.to_stdout ? stderr : stdout;
     const auto hold = progress.hold();
-    std::fputs(heading.c_str(), stdout);
-    std::fwrite(run.out.data(), 1, run.out.size(), stdout);
-    std::fflush(stdout);
+    std::fputs(heading.c_str(), reports);
+    std::fwrite(run.out.data(), 1, run.out.size(), reports);
+    std::fflush(reports);
     std::fwrite(run.err.data(), 1, run.err.size(), stderr);
     std::fflush(stderr);
 }

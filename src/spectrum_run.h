@@ -30,7 +30,9 @@ struct run_settings {
 
 // The whole run of a one-argument call for the spectrum `argument` names. The
 // description is read and the axis files opened before the output is created,
-// so a run that ends at any of them leaves an existing CSV as it was. A
+// so a run that ends at any of them leaves an existing CSV as it was. With
+// `options.to_stdout` the CSV goes to standard output, and a reader that went
+// away ends the run with status 1 and no report. A
 // description or a report too large for memory ends it with the memory error
 // (an output already created has been emptied on the way out). Never throws.
 spectrum_run run_spectrum(const run_settings& settings, const std::string& argument);
@@ -41,7 +43,10 @@ std::string no_memory_report(const char* program);
 
 // Writes a run's texts after `heading`: what it wrote to standard output
 // before its standard error, as a run that printed as it went would show them
-// in one log, with the progress line erased meanwhile.
-void show(const std::string& heading, const spectrum_run& run, progress_line& progress);
+// in one log, with the progress line erased meanwhile. With `options.quiet`
+// a run that only succeeded shows nothing; with `options.to_stdout` the
+// standard output's texts go to standard error.
+void show(const std::string& heading, const spectrum_run& run, const run_options& options,
+          progress_line& progress);
 
 #endif

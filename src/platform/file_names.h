@@ -14,6 +14,13 @@
 // nothing stays as it is), as a Unix shell would have done; argv is ignored.
 char** command_line_names(int& argc, char** argv);
 
+// The bytes that end a folder's name in a path: "/", and on Windows also "\\".
+const char* path_separators();
+
+// True for an argument that asks for help the system's own way: "/?" on
+// Windows; never elsewhere, where it is a name.
+bool is_system_help_request(const char* argument);
+
 // std::fopen of the file `name` (bytes as command_line_names gives them) with
 // `mode`. On Windows the name is taken as UTF-8; bytes that are not UTF-8 name
 // no file (EINVAL).

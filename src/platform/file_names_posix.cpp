@@ -9,3 +9,7 @@ std::FILE* open_file(const std::string& name, const char* mode)
 {
     return std::fopen(name.c_str(), mode);
 }
+
+bool is_system_help_request(const char*) { return false; }
+
+const char* path_separators() { return "/"; }

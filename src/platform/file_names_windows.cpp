@@ -1,5 +1,7 @@
 #include "platform/file_names.h"
 
+#include <cstring>
+
 #include <windows.h>
 
 #include <algorithm>
@@ -132,3 +134,7 @@ std::FILE* open_file(const std::string& name, const char* mode)
     }
     return _wfopen(wide_name.c_str(), wide_mode.c_str());
 }
+
+bool is_system_help_request(const char* argument) { return std::strcmp(argument, "/?") == 0; }
+
+const char* path_separators() { return "/\\"; }
