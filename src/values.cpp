@@ -44,7 +44,10 @@ bool choose_format(std::string_view format, bool big_endian, value_layout& store
         decoder little, big;
         std::size_t value_bytes;
     };
-    static const known_format formats[] = {
+    // Constant, not built by the first call: a call that waits while another
+    // thread builds it may leave EAGAIN in errno, and a run of several spectra
+    // would show it in a later incomplete-record report.
+    static constexpr known_format formats[] = {
         {"", value_at<double, false>, value_at<double, true>, 8},
         {"D", value_at<double, false>, value_at<double, true>, 8},
         {"F", value_at<float, false>, value_at<float, true>, 4},
