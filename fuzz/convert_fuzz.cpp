@@ -10,7 +10,9 @@
 // axis stream when there is one); with titles asked for, the CSV with rows
 // begins with exactly the title line those columns call for (a second-axis
 // stream, in a format that is converted and of at least YPTS values, or else
-// the even axis of YMIN and YWID), and is otherwise the same; the reports
+// the even axis of YMIN and YWID), and is otherwise the same; a NaN that the
+// arithmetic of the even axes or the g-value makes of operands holding none is
+// written "-nan" (x86-64's NaN), one taken from an operand keeps its sign; the reports
 // hold exactly the report the case calls for. Memory follows the data: a huge XPTS
 // with little data must pass under libFuzzer's malloc limit.
 //
@@ -124,6 +126,28 @@ double data_value(const std::string& bytes, std::size_t index, const value_forma
                                              : magnitude);
 }
 
+// `result` of an operation on `first` and `second` as x86-64 gives it: the
+// first NaN operand, or for operands holding none a NaN with the sign bit set.
+double as_on_x86(double result, double first, double second)
+{
+    if (!std::isnan(result))
+        return result;
+    if (std::isnan(first))
+        return first;
+    if (std::isnan(second))
+        return second;
+    return std::copysign(result, -1.0);
+}
+
+// Point k of an even axis: the product first, whose NaN wins.
+double even_point(double first, double width, int count, std::size_t k)
+{
+    const double divisor = static_cast<double>(count - 1);
+    const double step = as_on_x86(width / divisor, width, divisor);
+    const double offset = as_on_x86(static_cast<double>(k) * step, step, 0.0);
+    return as_on_x86(first + offset, offset, first);
+}
+
 std::string printf_fixed(double value, int decimals)
 {
     std::vector<char> text(400);
@@ -169,12 +193,9 @@ std::string expected_titles(const epr_parameters& params, std::size_t records, s
             title.clear();
             if (params.ypts >= 1) {
                 const std::size_t j = r % static_cast<std::size_t>(params.ypts);
-                const double step = params.ywid / static_cast<double>(params.ypts - 1);
-                const double offset = static_cast<double>(j) * step;
                 const double at = second != nullptr
                                       ? data_value(*second, j, *second_format, big_endian)
-                                  : std::isnan(offset) ? offset
-                                                       : params.ymin + offset;
+                                      : even_point(params.ymin, params.ywid, params.ypts, j);
                 title = printf_fixed(at, 9);
             }
         }
@@ -348,16 +369,19 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
 
     const bool with_g = params.ypts == 0;
     const std::size_t leading = with_g ? 2 : 1;
-    const double step = params.xwid / static_cast<double>(params.xpts - 1);
     for (std::size_t k = 0; k < points; ++k) {
         const std::vector<std::string> fields = split(lines[k], ',');
         FUZZ_CHECK(fields.size() == leading + records * parts);
         std::vector<std::string> expected;
         const double x = with_axis ? data_value(axis_bytes, k, *axis_format, big_endian)
-                                   : params.xmin + static_cast<double>(k) * step;
+                                   : even_point(params.xmin, params.xwid, params.xpts, k);
         expected.push_back(printf_fixed(x, 9));
-        if (with_g)
-            expected.push_back(printf_fixed((714.4775 * params.mwfq) / (1e9 * x), 9));
+        if (with_g) {
+            const double numerator = 714.4775 * params.mwfq;
+            const double denominator = 1e9 * x;
+            expected.push_back(
+                printf_fixed(as_on_x86(numerator / denominator, numerator, denominator), 9));
+        }
         for (std::size_t r = 0; r < records; ++r)
             for (std::size_t part = 0; part < parts; ++part)
                 expected.push_back(printf_fixed(

@@ -134,7 +134,7 @@ std::optional<spectrum_rows> check_layout(const epr_parameters& params, bool wit
     rows.with_g = params.ypts == 0;
     rows.mwfq = params.mwfq;
     rows.xmin = params.xmin;
-    rows.step = params.xwid / static_cast<double>(params.xpts - 1);
+    rows.step = even_axis_step(params.xwid, params.xpts);
     return rows;
 }
 

@@ -26,6 +26,15 @@ bool choose_kind(std::string_view kind, value_layout& stored);
 // Reverses the order of the 8 bytes of `value`.
 void reverse8(double& value);
 
+// The NaNs of the three functions below have the same sign on every processor:
+// a NaN operand is passed on with its sign, and a NaN that an operation makes
+// of operands that hold none (0 / 0, 0 * inf, inf - inf) has the sign bit set,
+// as x86-64 makes it.
+
+// The step of an evenly spaced axis of `points` (at least 1) values over
+// `width`: width / (points - 1), infinite or NaN for a single point.
+double even_axis_step(double width, int points);
+
 // Point k of an evenly spaced axis: first + k * step, the product first. When
 // that product is a NaN (0 times an infinite step, or a NaN step) the result
 // is that NaN, whatever `first` holds, so a NaN is written with the same sign

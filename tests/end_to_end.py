@@ -28,6 +28,11 @@ in such a file stands for the name it was started as. A case holding skip.window
 cannot be set up for Windows (its first line says why) and is reported as
 skipped. Off Windows such a binary runs under the emulator its build names
 (--run-with=wine, word by word); without one the run fails, never passes.
+
+A Linux binary of another processor runs under the emulator its cross build
+names (--run-with=qemu-aarch64 --run-with=-L --run-with=/usr/aarch64-linux-gnu)
+and is checked against the same files as a native one; qemu-user is told to
+start it as "specrow".
 """
 
 import difflib
@@ -129,9 +134,19 @@ class Program:
         emulated = self.windows and os.name != "nt"
         self.name = ("Z:" + self.path.replace("/", "\\")) if emulated else "specrow"
 
-    def run(self, args, **options):
+    def start(self, args):
+        """The arguments of subprocess.run or Popen that start the program with
+        `args`: as "specrow", or through the emulator of the build."""
         if not self.run_with:
-            return subprocess.run(["specrow"] + args, executable=self.path, **options)
+            return {"args": ["specrow"] + args, "executable": self.path}
+        # qemu-user would start it as its path; -0 names argv[0].
+        if not self.windows and os.path.basename(self.run_with[0]).startswith("qemu-"):
+            return {"args": self.run_with + ["-0", "specrow", self.path] + args}
+        return {"args": self.run_with + [self.path] + args}
+
+    def run(self, args, **options):
+        if not (self.windows and self.run_with):
+            return subprocess.run(**self.start(args), **options)
         # Under load wine now and then ends a program with status 1 before it
         # has run a line of it: no output at all. specrow itself never ends with
         # status 1 without a report, so such a run is tried again, twice at most.

@@ -18,7 +18,8 @@ skips those cases, for runners such as valgrind that need the space themselves.
 A Windows binary runs as end_to_end.py runs it; a case's "KEY.windows" entry
 takes the place of KEY for it, and a case whose setup Windows cannot make
 (devices, FIFOs, POSIX resource limits, control bytes in names) is reported as
-skipped with the reason.
+skipped with the reason. A Linux binary under an emulator (qemu-user) runs every
+case through it, but those under an address-space limit, which are skipped.
 """
 
 import os
@@ -622,7 +623,7 @@ def big_pair(run_dir):
         f.write(record * BIG_RECORDS)
 
 
-def run_interrupted(specrow, case, address_limit):
+def run_interrupted(program, case, address_limit):
     """Sends the signal once the CSV has begun to be written; the run must end
     by that signal, with the CSV empty (not partial, not sparse)."""
     failures = []
@@ -631,7 +632,7 @@ def run_interrupted(specrow, case, address_limit):
         csv = os.path.join(run_dir, "sample.csv")
         cpus = case["cpus"]
         process = subprocess.Popen(
-            ["specrow", "sample.DSC"], executable=specrow, cwd=run_dir, stdout=subprocess.PIPE,
+            **program.start(["sample.DSC"]), cwd=run_dir, stdout=subprocess.PIPE,
             stderr=subprocess.PIPE,
             preexec_fn=(lambda: os.sched_setaffinity(0, cpus)) if cpus else None)
         deadline = time.monotonic() + 60
@@ -663,7 +664,7 @@ INTERRUPTED = [
 ]
 
 
-def sweep_address_limits(specrow, case, address_limit):
+def sweep_address_limits(program, case, address_limit):
     """Converts the spectrum under every address-space limit of the range: each
     run either succeeds with the whole CSV or fails cleanly with a no-memory
     report and an empty CSV, and once one limit succeeds, every larger one does."""
@@ -680,7 +681,7 @@ def sweep_address_limits(specrow, case, address_limit):
                 f.write(content)
         for kib in range(*case["kib"]):
             limit = {"address_limit": kib << 10}
-            result = subprocess.run(["specrow", "sample.DSC"], executable=specrow, cwd=run_dir,
+            result = subprocess.run(**program.start(["sample.DSC"]), cwd=run_dir,
                                     capture_output=True, timeout=120,
                                     preexec_fn=limits(limit, "rlimit"))
             csv = open(os.path.join(run_dir, "sample.csv"), "rb").read()
@@ -718,7 +719,7 @@ SLOW_PAIR_STDERR = SUCCEEDED_1 * 2 + b"*** 2 of 2 spectra converted ***\n"
 DRAWING = re.compile(rb"\r([^\r\n\033]*)\033\[K")
 
 
-def run_on_terminal(specrow, case, address_limit):
+def run_on_terminal(program, case, address_limit):
     """Standard error is a pseudo-terminal: the progress line is drawn while the
     run waits for a slow spectrum and erased before any other text; without the
     drawings, the text is the run's own. Into a pipe, the same run writes no
@@ -738,7 +739,7 @@ def run_on_terminal(specrow, case, address_limit):
             if terminal:
                 main_end, other_end = pty.openpty()
                 tty.setraw(other_end)  # no translation of line feeds
-                process = subprocess.Popen(["specrow", "slow", "sample"], executable=specrow,
+                process = subprocess.Popen(**program.start(["slow", "sample"]),
                                            cwd=run_dir, stdout=subprocess.PIPE, stderr=other_end)
                 os.close(other_end)
                 stdout = process.stdout.read()
@@ -754,7 +755,7 @@ def run_on_terminal(specrow, case, address_limit):
                 os.close(main_end)
                 process.wait(timeout=60)
             else:
-                process = subprocess.run(["specrow", "slow", "sample"], executable=specrow,
+                process = subprocess.run(**program.start(["slow", "sample"]),
                                          cwd=run_dir, capture_output=True, timeout=60)
                 stdout, stderr = process.stdout, process.stderr
             feeder.wait(timeout=10)
@@ -796,6 +797,15 @@ NOT_ON_WINDOWS = {
 }
 
 
+# What qemu-user cannot give a Linux program of another processor, by the key
+# that asks for it: the emulator maps the program's address space itself, with
+# room of its own, so RLIMIT_AS limits qemu (which may not even start) rather
+# than the program.
+NOT_UNDER_QEMU = {
+    "address_limit": "needs an address-space limit (RLIMIT_AS), which qemu-user's own mappings take",
+}
+
+
 def windows_skip(case):
     for key, reason in NOT_ON_WINDOWS.items():
         if key in case:
@@ -804,14 +814,18 @@ def windows_skip(case):
 
 
 def run_any(program, case, address_limit):
-    """Runs the case through its own runner, which takes the binary's path (a
-    Linux one), or through run_case."""
+    """Runs the case through its own runner (a Linux program's only) or
+    through run_case."""
     if program.windows:
         reason = windows_skip(case)
         if reason:
             return skip(reason)
+    elif program.run_with:
+        for key, reason in NOT_UNDER_QEMU.items():
+            if key in case:
+                return skip(reason)
     if "run" in case:
-        return case["run"](program.path, case, address_limit)
+        return case["run"](program, case, address_limit)
     return run_case(program, case, address_limit)
 
 

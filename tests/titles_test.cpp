@@ -114,6 +114,12 @@ TEST(TitleLine, EvenSecondAxis)
         {"a NaN YMIN", with(field, 2, nan, 10), 2, false, {}, "Field (G) \\ y,nan,nan\n"},
         {"infinite YWID", with(field, 3, 0, INFINITY), 3, false, {},
          "Field (G) \\ y,-nan,inf,inf\n"},
+        // inf + (-inf) is as much a computed NaN as 0 * inf.
+        {"infinite YMIN, YWID of the other sign", with(field, 2, INFINITY, -INFINITY), 2, false,
+         {}, "Field (G) \\ y,-nan,-nan\n"},
+        // A NaN of the description is passed on with its own sign.
+        {"a NaN YWID", with(field, 2, 0, nan), 2, false, {}, "Field (G) \\ y,nan,nan\n"},
+        {"a NaN YWID, YPTS 1", with(field, 1, 0, nan), 1, false, {}, "Field (G) \\ y,nan\n"},
         {"YPTS below 1: empty titles", with(field, -1, 0, 1), 2, false, {}, "Field (G) \\ y,,\n"},
         {"YPTS below 1, complex", with(field, -5, 0, 1), 1, true, {},
          "Field (G) \\ y, (real), (imaginary)\n"},
@@ -171,23 +177,85 @@ TEST(TitleLine, Quoting)
         check(r);
 }
 
-TEST(EvenAxisValue, NaNOperands)
+// The bits of a result: a NaN's sign is what the CSV shows of it.
+std::string shown(double value)
+{
+    if (std::isnan(value))
+        return std::signbit(value) ? "-nan" : "nan";
+    return std::to_string(value);
+}
+
+// A NaN the arithmetic makes of operands that hold none has the sign bit set,
+// as x86-64 makes it, on every processor; a NaN operand keeps its own sign.
+// The operands come through volatile variables, so that the compiler folds
+// none of it.
+TEST(ComputedValues, NaNSigns)
 {
     const double nan = std::nan("");
-    EXPECT_EQ(even_axis_value(3390, 0.5, 4), 3392);
-    EXPECT_EQ(even_axis_value(3390, -0.5, 0), 3390);
-    // 0 * inf is the processor's default NaN, whatever `first` holds; computed
-    // at run time, as the compiler's own folding may give another.
-    volatile double zero = 0.0;
-    const double zero_times_inf = zero * INFINITY;
-    for (double first : {0.0, nan, -nan}) {
-        const double got = even_axis_value(first, INFINITY, 0);
-        EXPECT_TRUE(std::isnan(got));
-        EXPECT_EQ(std::signbit(got), std::signbit(zero_times_inf)) << first;
+    const double inf = INFINITY;
+    struct step_row {
+        double width;
+        int points;
+        std::string expected;
+    };
+    const step_row steps[] = {
+        {10, 3, "5.000000"},
+        {10, 1, "inf"},
+        {0, 1, "-nan"},  // 0 / 0
+        {nan, 1, "nan"},
+        {-nan, 3, "-nan"},
+    };
+    for (const step_row& r : steps) {
+        volatile double width = r.width;
+        EXPECT_EQ(shown(even_axis_step(width, r.points)), r.expected) << r.width << " " << r.points;
     }
-    EXPECT_TRUE(std::isnan(even_axis_value(nan, 1, 2)));
-    EXPECT_FALSE(std::signbit(even_axis_value(nan, 1, 2)));
-    EXPECT_TRUE(std::signbit(even_axis_value(-nan, 1, 2)));
+
+    struct axis_row {
+        double first, step;
+        std::size_t k;
+        std::string expected;
+    };
+    const axis_row axis[] = {
+        {3390, 0.5, 4, "3392.000000"},
+        {3390, -0.5, 0, "3390.000000"},
+        {0, inf, 0, "-nan"},  // 0 * inf
+        {nan, inf, 0, "-nan"},  // the product's NaN, whatever the first point holds
+        {-nan, -inf, 0, "-nan"},
+        {inf, -inf, 1, "-nan"},  // inf - inf
+        {-inf, inf, 2, "-nan"},
+        {inf, inf, 1, "inf"},
+        {nan, 1, 2, "nan"},
+        {-nan, 1, 2, "-nan"},
+        {-nan, nan, 2, "nan"},  // the product's
+        {0, nan, 0, "nan"},
+    };
+    for (const axis_row& r : axis) {
+        volatile double first = r.first, step = r.step;
+        EXPECT_EQ(shown(even_axis_value(first, step, r.k)), r.expected)
+            << r.first << " " << r.step << " " << r.k;
+    }
+
+    struct g_row {
+        double mwfq, field;
+        std::string expected;
+    };
+    const g_row g[] = {
+        {9.5e9, 3390, "2.002223"},
+        {0, 0, "-nan"},  // a description without MWFQ, a field of 0: 0 / 0
+        {inf, inf, "-nan"},
+        {inf, -inf, "-nan"},
+        {0, 3390, "0.000000"},
+        {9.5e9, 0, "inf"},
+        {nan, 0, "nan"},
+        {-nan, 3390, "-nan"},
+        {nan, -nan, "nan"},  // the frequency's, whatever the field holds
+        {0, nan, "nan"},
+        {9.5e9, -nan, "-nan"},
+    };
+    for (const g_row& r : g) {
+        volatile double mwfq = r.mwfq, field = r.field;
+        EXPECT_EQ(shown(g_value(mwfq, field)), r.expected) << r.mwfq << " " << r.field;
+    }
 }
 
 }  // namespace
