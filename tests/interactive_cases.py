@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs the specrow binary as users run it from a terminal: standard error on a
 pseudo-terminal, Ctrl-C (or a hang-up, or a termination) at any moment, many
-names under resource limits.
+names under resource limits, a reader of standard output that goes away, and
+the links that a case folder cannot hold.
 
 usage: interactive_cases.py SPECROW [--address-limit=rlimit|asan|none] [--run-with=WORD ...] [CASE ...]
 
@@ -466,6 +467,95 @@ def run_under_limit(specrow, case, references):
     return failures
 
 
+# --- Pipes and links, which a case folder cannot hold -------------------------
+
+def run_stdout_to_head(specrow, case, references):
+    """specrow -c x | head -n 1: the reader goes away after one line; the run
+    ends at once, with status 1 and no report, and creates no file."""
+    failures = []
+    with tempfile.TemporaryDirectory(prefix="specrow-interactive-") as run_dir:
+        for name, content in LARGE_FILES.items():
+            write(os.path.join(run_dir, name), content)
+        reference = reference_csv(specrow, LARGE_FILES, "big")
+        pipeline = subprocess.run(
+            f"'{specrow}' -c big.DSC 2>stderr | head -n 1; echo \"${{PIPESTATUS[0]}}\" >status",
+            shell=True, executable="/bin/bash", cwd=run_dir, capture_output=True, timeout=120)
+        compare("the line head kept", reference.split(b"\n")[0] + b"\n", pipeline.stdout, failures)
+        compare("standard error", b"", open(os.path.join(run_dir, "stderr"), "rb").read(),
+                failures)
+        status = open(os.path.join(run_dir, "status")).read().strip()
+        if status != "1":
+            failures.append(f"exit status {status}, expected 1")
+        if os.path.exists(os.path.join(run_dir, "big.csv")):
+            failures.append("big.csv was created")
+    return failures
+
+
+def run_links(specrow, case, references):
+    """A case's files, its symbolic links (name -> target), its arguments
+    and what it must print and leave."""
+    failures = []
+    with tempfile.TemporaryDirectory(prefix="specrow-interactive-") as run_dir:
+        for name, content in case["files"].items():
+            os.makedirs(os.path.dirname(os.path.join(run_dir, name)), exist_ok=True)
+            write(os.path.join(run_dir, name), content)
+        for name, target in case["links"].items():
+            os.symlink(target, os.path.join(run_dir, name))
+        result = subprocess.run(["specrow"] + case["args"], executable=specrow, cwd=run_dir,
+                                capture_output=True, timeout=60)
+        compare("standard output", case.get("stdout", b""), result.stdout, failures)
+        compare("standard error", case.get("stderr", b""), result.stderr, failures)
+        if result.returncode != case.get("status", 0):
+            failures.append(f"exit status {result.returncode}")
+        for name, expected in case.get("outputs", {}).items():
+            path = os.path.join(run_dir, name)
+            if expected is None:
+                if os.path.lexists(path):
+                    failures.append(f"{name} exists")
+            elif not os.path.exists(path):
+                failures.append(f"{name} was not written")
+            else:
+                compare(name, expected, open(path, "rb").read(), failures)
+    return failures
+
+
+PAIR = {"DSC": SLOW_DESCRIPTION, "DTA": struct.pack("<3d", 1.0, 2.0, 3.0)}
+PAIR_CSV = (b"3390.000000000,2.002223083,1.000000000\n"
+            b"3400.000000000,1.996334191,2.000000000\n"
+            b"3410.000000000,1.990479839,3.000000000\n")
+OK = b"*** Conversion succeeded rows=1 ***\n"
+
+LINK_CASES = [
+    {   # DIR a link to the data's own folder: the CSV lands beside the data
+        "name": "output_dir_through_link",
+        "files": {"sample.DSC": PAIR["DSC"], "sample.DTA": PAIR["DTA"]},
+        "links": {"out": "."},
+        "args": ["-o", "out", "sample"],
+        "stdout": b"", "stderr": OK, "outputs": {"sample.csv": PAIR_CSV},
+    },
+    {
+        "name": "output_dir_csv_linked_to_input_refused",
+        "files": {"data/sample.DSC": PAIR["DSC"], "data/sample.DTA": PAIR["DTA"],
+                  "out/keep": b""},
+        "links": {"out/sample.csv": "../data/sample.DTA"},
+        "args": ["-o", "out", "data/sample"],
+        "stdout": (b"... cannot write to out/sample.csv: \n"
+                   b"    ERROR the output is the same file as data/sample.DTA\nEXIT\n\n"),
+        "status": 1, "outputs": {"data/sample.DTA": PAIR["DTA"]},
+    },
+    {   # a link to a folder is not followed; one to a file is a file
+        "name": "recursive_links_to_folders_not_followed",
+        "files": {"top/a.DSC": PAIR["DSC"], "top/a.DTA": PAIR["DTA"],
+                  "elsewhere/b.DSC": PAIR["DSC"], "elsewhere/b.DTA": PAIR["DTA"]},
+        "links": {"top/linked": "../elsewhere", "top/c.DSC": "../elsewhere/b.DSC",
+                  "top/c.DTA": "../elsewhere/b.DTA"},
+        "args": ["-r", "top"],
+        "stdout": b"==> top/a.DSC <==\n==> top/c.DSC <==\n",
+        "stderr": OK * 2 + b"*** 2 of 2 spectra converted ***\n",
+        "outputs": {"top/a.csv": PAIR_CSV, "top/c.csv": PAIR_CSV, "elsewhere/b.csv": None},
+    },
+]
+
 CASES = (
     [{"name": f"large_on_terminal_{EXIT_BY[number]}_{moment}", "run": run_large_interrupted,
       "signal": number, "moment": moment, "terminal": True}
@@ -485,6 +575,10 @@ CASES = (
                        + [(f"small{i}", (64, 4)) for i in range(12)],
             "limit": limited(address=120000 << 10),
         },
+        {"name": "stdout_reader_goes_away", "run": run_stdout_to_head},
+    ]
+    + [dict(case, run=run_links) for case in LINK_CASES]
+    + [
         {   # a single run needs about 6
             "name": "several_under_descriptor_limit", "run": run_under_limit,
             "spectra": [(f"s{i:03d}", (64, 4)) for i in range(100)],
