@@ -8,6 +8,12 @@
 // bytes comes back unchanged; and no report of the driver, whatever name it
 // echoes, holds a control byte but its own line feeds.
 //
+// read_command_line reads the zero-cut names as a command line: a word that
+// does not begin with a hyphen (or any word after "--") is a name, in its
+// place, unless it is the value of -o; every other word is an option; the
+// same line read twice gives the same result; a refusal is two lines of the
+// tool's own, with no control byte of the input.
+//
 // Input: the suffix, a line feed, then the name; without a line feed the whole
 // input is the name and the suffix is ".DSC". Zero bytes cut the name into the
 // names of a run of several. The reports echo the whole input, the name, each
@@ -19,6 +25,9 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
+#include "command_line.h"
 #include "fuzz_check.h"
 #include "names.h"
 #include "printable.h"
@@ -134,6 +143,53 @@ void check_reports(const std::string& text, const std::string& other, int error)
                                     "\nEXIT\n\n");
 }
 
+bool takes_value(const std::string& word)
+{
+    if (word.starts_with("--"))
+        return word.size() > 2 && std::string("--output-dir").starts_with(word.substr(0, word.find('=')));
+    return word.size() > 1 && word[0] == '-' && word.find('o') != std::string::npos;
+}
+
+void check_command_line(const std::vector<std::string>& words)
+{
+    std::vector<std::string> storage = {"specrow"};
+    storage.insert(storage.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (std::string& word : storage)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(storage.size());
+    const command_line line = read_command_line(argc, argv.data());
+    const command_line again = read_command_line(argc, argv.data());
+    FUZZ_CHECK(line.asked == again.asked && line.names == again.names &&
+               line.refusal == again.refusal);
+
+    std::vector<std::string> expected;
+    bool any_value = false;
+    bool options_ended = false;
+    for (const std::string& word : words) {
+        if (options_ended || word.empty() || word[0] != '-' || word == "-") {
+            expected.push_back(word);
+        } else if (word == "--") {
+            options_ended = true;
+        } else {
+            any_value = any_value || takes_value(word);
+        }
+    }
+    if (line.asked == command::refused) {
+        check_report(line.refusal, 2);
+        FUZZ_CHECK(line.refusal.starts_with("specrow: "));
+        FUZZ_CHECK(line.refusal.ends_with("\nTry 'specrow --help' for more information.\n"));
+        return;
+    }
+    FUZZ_CHECK(line.refusal.empty());
+    if (!any_value && (line.asked == command::convert || line.asked == command::usage))
+        FUZZ_CHECK(line.names == expected);
+    FUZZ_CHECK((line.asked == command::usage) == (line.names.empty() &&
+                                                 line.asked != command::help &&
+                                                 line.asked != command::version));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size)
@@ -161,6 +217,14 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         check_reports(one, suffix, size > 0 ? data[0] : 0);
         start = end + 1;
     }
+
+    std::vector<std::string> words;
+    for (std::size_t start = 0; start <= name.size();) {
+        const std::size_t end = std::min(name.find('\0', start), name.size());
+        words.push_back(name.substr(start, end - start));
+        start = end + 1;
+    }
+    check_command_line(words);
 
     check_printable(input);
     const int error = size > 0 ? data[0] : 0;
