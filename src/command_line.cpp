@@ -130,10 +130,20 @@ command_line read_command_line(int argc, char** argv)
         case 'V':
             version = true;
             break;
-        case ':':
+        case ':': {
+            // glibc says '?' for a value given to an option that takes none,
+            // the BSDs and MinGW ':'; the "=" tells.
+            const char* argument = optind > 0 ? argv[optind - 1] : nullptr;
+            if (argument != nullptr && std::strncmp(argument, "--", 2) == 0 &&
+                std::strchr(argument, '=') != nullptr) {
+                refuse(line, "option '" + printable(written_option(argv, optind - 1, 0)) +
+                                 "' takes no value");
+                return line;
+            }
             refuse(line, "option '" + printable(written_option(argv, optind - 1, optopt)) +
                              "' needs a value");
             return line;
+        }
         default: {
             const std::string option = printable(written_option(argv, at, optopt));
             // A known long option given a value it does not take.

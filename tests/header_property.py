@@ -3,7 +3,7 @@
 
 usage: header_property.py SPECROW CASES_DIR [--run-with=WORD ...]
 
-Every case folder whose run names one spectrum (one argument, no option) runs twice in
+Every case folder whose run names one spectrum (one argument, not an option) runs twice in
 fresh temporary directories: as the case says, and with --header before that argument.
 Both runs must write the same standard output and error, end with the same status and
 leave the same files, except that a CSV with rows begins with one more line under
@@ -92,7 +92,8 @@ def main():
         args = open(args_path).read().splitlines() if os.path.exists(args_path) else ["sample.DSC"]
         descriptions = [open(os.path.join(case_dir, f), "rb").read()
                         for f in case_files(case_dir) if f.lower().endswith(".dsc")]
-        if len(args) != 1 or args[0].startswith("--") or any(
+        # An option alone ("/?" is one on Windows) names no spectrum.
+        if len(args) != 1 or args[0].startswith("-") or (program.windows and args[0] == "/?") or any(
                 SECOND_AXIS_FILE.search(text) for text in descriptions):
             continue
         if program.windows and os.path.exists(os.path.join(case_dir, "skip" + WINDOWS)):
