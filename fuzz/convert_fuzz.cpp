@@ -95,11 +95,11 @@ const value_format formats[] = {
     {"", 8, 'f'}, {"D", 8, 'f'}, {"F", 4, 'f'}, {"I", 4, 'i'}, {"S", 2, 'i'}, {"C", 1, 'i'},
     {"A", 0, 0},  {"d", 0, 0},   {"D,D", 0, 0}, {"%s%n", 0, 0},
 };
-struct value_kind {
+struct data_kind {
     const char* ikkf;
     int parts;  // values per point; 0: refused
 };
-const value_kind kinds[] = {{"", 1}, {"REAL", 1}, {"CPLX", 2}, {"cplx", 0}, {"REAL,CPLX", 0}};
+const data_kind kinds[] = {{"", 1}, {"REAL", 1}, {"CPLX", 2}, {"cplx", 0}, {"REAL,CPLX", 0}};
 
 // Value `index` of the data, assembled byte by byte in the declared order and
 // widened to binary64 as its type says.
@@ -229,7 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     const std::uint64_t repetitions = header.take(1);
     const std::size_t copies = (flags & 16) ? 1 + repetitions % 16 : 1;
     const value_format& format = formats[header.take(1) % std::size(formats)];
-    const value_kind& kind = kinds[header.take(1) % std::size(kinds)];
+    const data_kind& kind = kinds[header.take(1) % std::size(kinds)];
     params.irfmt = format.irfmt;
     params.ikkf = kind.ikkf;
     params.xmin = 3390;

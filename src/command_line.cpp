@@ -20,8 +20,12 @@ const char help_text[] =
     "Options, anywhere among the names (\"--\" ends them):\n"
     "  --header            begin the CSV with a line of column titles (from NAME.YGF\n"
     "                      for a second axis of YTYP IGD)\n"
-    "  --even-axis         when NAME.XGF does not exist, compute the field from XMIN\n"
-    "                      and XWID\n"
+    "  --even-axis         when NAME.XGF (or with --header NAME.YGF) does not exist,\n"
+    "                      compute the axis from XMIN and XWID (YMIN and YWID)\n"
+    "  --exact             write every value as the shortest decimal that reads back\n"
+    "                      to it, instead of with 9 and 5 decimals\n"
+    "  --no-g              no g column in a one-dimensional CSV\n"
+    "  --field-unit=UNIT   the field in G, mT or T where XUNI is a field unit\n"
     "  -o, --output-dir=DIR  write each CSV into DIR instead of beside its data\n"
     "  -c, --stdout        write the CSV to standard output (one name; the reports\n"
     "                      go to standard error)\n"
@@ -35,7 +39,8 @@ const char help_text[] =
     "The manual page specrow(1) tells the rest.\n";
 
 // Values of the long options that have no short form.
-enum : int { header_option = 256, even_axis_option, strict_option };
+enum : int { header_option = 256, even_axis_option, strict_option, exact_option, no_g_option,
+             field_unit_option };
 
 const option long_options[] = {
     {"header", no_argument, nullptr, header_option},
@@ -45,6 +50,9 @@ const option long_options[] = {
     {"recursive", no_argument, nullptr, 'r'},
     {"quiet", no_argument, nullptr, 'q'},
     {"strict", no_argument, nullptr, strict_option},
+    {"exact", no_argument, nullptr, exact_option},
+    {"no-g", no_argument, nullptr, no_g_option},
+    {"field-unit", required_argument, nullptr, field_unit_option},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -111,6 +119,21 @@ command_line read_command_line(int argc, char** argv)
             break;
         case strict_option:
             line.options.strict = true;
+            break;
+        case exact_option:
+            line.options.exact = true;
+            break;
+        case no_g_option:
+            line.options.no_g = true;
+            break;
+        case field_unit_option:
+            line.options.field_unit = optarg;
+            if (line.options.field_unit != "G" && line.options.field_unit != "mT" &&
+                line.options.field_unit != "T") {
+                line.asked = command::refused;
+                line.refusal = "specrow: unknown field unit '" + printable(optarg) + "'\n";
+                return line;
+            }
             break;
         case 'o':
             line.options.output_dir = optarg;

@@ -16,6 +16,9 @@ struct run_options {
     bool recursive = false;  // -r: a directory stands for the pairs below it
     bool to_stdout = false;  // -c: the CSV goes to standard output
     std::string output_dir;  // -o: the folder of every CSV; empty: beside the data
+    bool exact = false;      // --exact: every value as its shortest exact decimal
+    bool no_g = false;       // --no-g: no g column in a one-dimensional CSV
+    std::string field_unit;  // --field-unit: "G", "mT" or "T"; empty: as stored
 };
 
 // What the arguments ask for.

@@ -78,10 +78,13 @@ bool read_axis(std::FILE* in, file_bytes& bytes, std::size_t count, std::size_t 
 // The title line of the rows, or nullopt after the report that there is no
 // memory for it.
 std::optional<std::string> title_line(const epr_parameters& params, const spectrum_rows& rows,
-                                      const second_axis& axis, std::string& messages)
+                                      const second_axis& axis, const column_style& style,
+                                      std::string& messages)
 {
     const bool complex = rows.stored.values_per_point == 2;
-    const std::size_t size = title_line_size(params, rows.records, complex, axis);
+    const title_style titled{.no_g = style.no_g, .exact = style.exact,
+                             .field_unit = style.field_unit};
+    const std::size_t size = title_line_size(params, rows.records, complex, axis, titled);
     std::string line;
     try {
         line.reserve(size);
@@ -89,7 +92,7 @@ std::optional<std::string> title_line(const epr_parameters& params, const spectr
         report_no_memory(messages, size);
         return std::nullopt;
     }
-    append_title_line(line, params, rows.records, complex, axis);
+    append_title_line(line, params, rows.records, complex, axis, titled);
     return line;
 }
 
@@ -142,7 +145,7 @@ std::optional<spectrum_rows> check_layout(const epr_parameters& params, bool wit
 
 long long convert(std::FILE* data, const epr_parameters& params, std::FILE* out,
                   std::string& messages, std::FILE* axis, int* write_error,
-                  const batch_plan& plan, const title_request& titles)
+                  const batch_plan& plan, const title_request& titles, const column_style& style)
 {
     if (write_error != nullptr)
         *write_error = 0;
@@ -152,6 +155,10 @@ long long convert(std::FILE* data, const epr_parameters& params, std::FILE* out,
         params, axis != nullptr, second_axis_file != nullptr, second.stored, messages);
     if (!rows)
         return 0;
+    rows->with_g = rows->with_g && !style.no_g;
+    rows->exact = style.exact;
+    rows->field_multiply = style.field_multiply;
+    rows->field_divide = style.field_divide;
     const unsigned cpus = plan.workers == 0 ? usable_cpus() : plan.workers;
 
     file_bytes axis_bytes;
@@ -192,7 +199,7 @@ long long convert(std::FILE* data, const epr_parameters& params, std::FILE* out,
     rows->data = bytes.block.get();
 
     std::optional<std::string> head;
-    if (titles.wanted && !(head = title_line(params, *rows, second, messages)))
+    if (titles.wanted && !(head = title_line(params, *rows, second, style, messages)))
         return 0;
 
     batch_plan chosen = plan.workers == 0 ? choose_plan(*rows, cpus) : plan;

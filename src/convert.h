@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "batches.h"
 #include "description.h"
@@ -14,6 +15,18 @@
 struct title_request {
     bool wanted = false;
     std::FILE* second_axis = nullptr;
+};
+
+// How the columns are written besides the default layout: every value as the
+// shortest decimal that reads back to it, a one-dimensional spectrum without
+// its g column, the abscissa in another unit (times `field_multiply`, then
+// divided by `field_divide`, its title unit `field_unit`).
+struct column_style {
+    bool exact = false;
+    bool no_g = false;
+    double field_multiply = 1.0;
+    double field_divide = 1.0;
+    std::string_view field_unit;  // empty: XUNI
 };
 
 // Reads `data` from its current position to its end as records of `params.xpts`
@@ -44,10 +57,10 @@ struct title_request {
 // more is written and, when `write_error` is given, it receives that failure's
 // error number (else 0). The rows are split as `plan` says; by default (0
 // workers) large spectra are formatted on every usable CPU. The text is the
-// same byte for byte whatever the plan.
+// same byte for byte whatever the plan. `style` changes the columns as it says.
 long long convert(std::FILE* data, const epr_parameters& params, std::FILE* out,
                   std::string& messages, std::FILE* axis = nullptr,
                   int* write_error = nullptr, const batch_plan& plan = {},
-                  const title_request& titles = {});
+                  const title_request& titles = {}, const column_style& style = {});
 
 #endif

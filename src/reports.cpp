@@ -104,3 +104,18 @@ void print_same_output(std::string& out, std::string_view output_path, std::stri
     append_format(out, "    ERROR the output is also that of %s\n", printable(name).c_str());
     print_exit_text(out);
 }
+
+void print_no_second_axis_file(std::string& out, std::string_view path)
+{
+    append_format(out, "... no axis file %s: the second axis is computed from YMIN and YWID\n",
+                  printable(path).c_str());
+}
+
+void print_not_a_field_unit(std::string& out, std::string_view path, std::string_view unit)
+{
+    if (unit.empty())
+        append_format(out, "... %s: no XUNI; the first column is kept\n", printable(path).c_str());
+    else
+        append_format(out, "... %s: XUNI %s is not a field unit; the first column is kept\n",
+                      printable(path).c_str(), printable(unit).c_str());
+}

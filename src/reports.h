@@ -46,6 +46,13 @@ void print_folder_named(std::string& out, std::string_view name, bool recursive)
 // then the exit text: two spectra of one run whose CSVs would be one file.
 void print_same_output(std::string& out, std::string_view output_path, std::string_view name);
 
+// "... no axis file PATH: the second axis is computed from YMIN and YWID" and a line feed.
+void print_no_second_axis_file(std::string& out, std::string_view path);
+
+// "... PATH: XUNI UNIT is not a field unit; the first column is kept", or for
+// no XUNI "... PATH: no XUNI; the first column is kept", and a line feed.
+void print_not_a_field_unit(std::string& out, std::string_view path, std::string_view unit);
+
 // "PROGRAM: Error allocating memory" and a line feed.
 void print_no_memory(std::string& out, std::string_view program);
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "exact_format.h"
+
 namespace {
 
 // Rows formatted together from one gathered tile, and the most values a tile
@@ -101,6 +103,16 @@ bool format_rows(const spectrum_rows& rows, std::size_t first, std::size_t last,
     }
 
     const fixed_path path = best_fixed_path();
+    const std::size_t binary64_leading = 1 + rows.with_g;
+    auto leading_list = [&](char* out, const double* fields, std::size_t count, std::size_t per_line) {
+        return rows.exact ? format_exact_list(out, fields, count, per_line, binary64_leading,
+                                              rows.stored.kind)
+                          : format_fixed_9_list(out, fields, count, per_line, path);
+    };
+    auto later_list = [&](char* out, const double* values, std::size_t count) {
+        return rows.exact ? format_exact_list(out, values, count, 0, 0, rows.stored.kind)
+                          : format_fixed_5_list(out, values, count, 0, path);
+    };
     const byte_order order = order_of(rows.stored);
     char* p = text.end;
     auto make_room = [&] {
@@ -119,7 +131,9 @@ bool format_rows(const spectrum_rows& rows, std::size_t first, std::size_t last,
         const double x = rows.axis != nullptr
                              ? rows.axis_stored.value_at(rows.axis + k * rows.axis_stored.value_bytes)
                              : even_axis_value(rows.xmin, rows.step, k);
-        *fields++ = x;
+        *fields++ = rows.field_multiply == 1.0 && rows.field_divide == 1.0
+                        ? x
+                        : x * rows.field_multiply / rows.field_divide;
         if (rows.with_g)
             *fields++ = g_value(rows.mwfq, x);
         const unsigned char* point = rows.data + k * point_bytes;
@@ -138,7 +152,7 @@ bool format_rows(const spectrum_rows& rows, std::size_t first, std::size_t last,
             const std::size_t lines = std::min(lines_per_call, last - k);
             for (std::size_t line = 0; line < lines; ++line)
                 leading_fields(k + line, fields + line * leading_count);
-            p = format_fixed_9_list(p, fields, lines * leading_count, leading_count, path);
+            p = leading_list(p, fields, lines * leading_count, leading_count);
             k += lines;
         }
         text.end = p;
@@ -182,7 +196,7 @@ bool format_rows(const spectrum_rows& rows, std::size_t first, std::size_t last,
             if (leading) {
                 double fields[4];
                 leading_fields(k, fields);
-                p = format_fixed_9_list(p, fields, leading_count, 0, path);
+                p = leading_list(p, fields, leading_count, 0);
                 wrote = true;
             }
             if (tile > 1) {
@@ -191,7 +205,7 @@ bool format_rows(const spectrum_rows& rows, std::size_t first, std::size_t last,
                     if (!make_room())
                         return false;
                     const std::size_t count = std::min(row_values_per_call, later_values - done);
-                    p = format_fixed_5_list(p, gathered + done, count, 0, path);
+                    p = later_list(p, gathered + done, count);
                     done += count;
                     wrote = true;
                 }
@@ -206,7 +220,7 @@ bool format_rows(const spectrum_rows& rows, std::size_t first, std::size_t last,
                     if (count + parts > row_values_per_call || r + 1 == last_record) {
                         if (!make_room())
                             return false;
-                        p = format_fixed_5_list(p, values, count, 0, path);
+                        p = later_list(p, values, count);
                         count = 0;
                         wrote = true;
                     }

@@ -23,6 +23,14 @@ struct spectrum_rows {
     double step = 0.0;
     const unsigned char* axis = nullptr;
     value_layout axis_stored;
+    // The abscissa as written: times `field_multiply`, then divided by
+    // `field_divide` (one of them 1, so that it is rounded once); the g-value
+    // comes from the abscissa as stored.
+    double field_multiply = 1.0;
+    double field_divide = 1.0;
+    // Every value as the shortest decimal that reads back to it (format_exact)
+    // instead of with 9 and 5 decimals.
+    bool exact = false;
 };
 
 // The most values formatted in one call, and the room that must be free in a
@@ -49,7 +57,8 @@ struct row_text {
 // abscissa, the g-value when `with_g`, the point's values in the first record
 // with 9 decimals); a comma and each value with 5 decimals for every later
 // record of the range; and the line feed when last_record is `records`. So
-// with all records these are whole lines, and a line cut into record ranges
+// with all records these are whole lines (with `exact`, every value as
+// format_exact writes it), and a line cut into record ranges
 // written one after the other gives the same text. Returns false as soon as a
 // flush did; the text is then cut anywhere. `scratch` is working room that the
 // caller keeps from one call to the next (at most 512 KiB), so that no call

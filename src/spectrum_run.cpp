@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string_view>
 
 #include "convert.h"
 #include "description.h"
@@ -15,6 +16,44 @@
 namespace {
 
 const char conversion_failed[] = "*** Conversion Failed ***\n";
+
+// A field unit's size in gauss, the unit Xepr stores; 0 for any other unit.
+double gauss_in(std::string_view unit)
+{
+    if (unit == "G")
+        return 1.0;
+    if (unit == "mT")
+        return 10.0;
+    if (unit == "T")
+        return 10000.0;
+    return 0.0;
+}
+
+// The columns as the options ask for them; a unit asked for an abscissa that
+// is no field is reported, and the column kept.
+column_style style_of(const run_options& options, const epr_parameters& params,
+                      const std::string& description_path, std::string& out)
+{
+    column_style style;
+    style.exact = options.exact;
+    style.no_g = options.no_g;
+    if (options.field_unit.empty())
+        return style;
+    const double from = gauss_in(params.xuni);
+    if (from == 0.0) {
+        print_not_a_field_unit(out, description_path, params.xuni);
+        return style;
+    }
+    const double to = gauss_in(options.field_unit);
+    // 1 mT = 10 G and 1 T = 10000 G exactly: one multiplication or one
+    // division by a whole number rounds the product once.
+    if (from >= to)
+        style.field_multiply = from / to;
+    else
+        style.field_divide = to / from;
+    style.field_unit = options.field_unit;
+    return style;
+}
 
 void give_verdict(long long records, const run_options& options, spectrum_run& run)
 {
@@ -32,11 +71,11 @@ void give_verdict(long long records, const run_options& options, spectrum_run& r
 // a pipe or a file the shell made keeps what was written.
 void write_to_stdout(const run_settings& settings, std::FILE* data,
                      const epr_parameters& params, std::FILE* axis,
-                     const title_request& titles, spectrum_run& run)
+                     const title_request& titles, const column_style& style, spectrum_run& run)
 {
     int write_error = 0;
-    const long long records =
-        convert(data, params, stdout, run.out, axis, &write_error, settings.plan, titles);
+    const long long records = convert(data, params, stdout, run.out, axis, &write_error,
+                                      settings.plan, titles, style);
     if (write_error == 0 && std::fflush(stdout) != 0)
         write_error = errno != 0 ? errno : EIO;
     // A reader that went away (specrow -c x | head) wants nothing more.
@@ -84,6 +123,7 @@ void convert_spectrum(const run_settings& settings, const std::string& argument,
         run.status = 1;
         return;
     }
+    const column_style style = style_of(options, *params, paths.description, run.out);
     // A nonlinear abscissa is stored beside the pair; without it the first
     // column would be made up.
     file_handle axis;
@@ -110,16 +150,24 @@ void convert_spectrum(const run_settings& settings, const std::string& argument,
     // one-dimensional spectrum has no second axis, and a YPTS below 1 leaves
     // the titles of the records empty.
     file_handle second_axis;
-    if (settings.options.header && params->ypts > 0 && params->ytyp == "IGD") {
-        second_axis = open_input(paths.second_axis, run.out);
+    if (options.header && params->ypts > 0 && params->ytyp == "IGD") {
+        const int saved_errno = errno;
+        second_axis.reset(open_file(paths.second_axis, "rb"));
         if (!second_axis) {
-            run.status = 1;
-            return;
+            const int error = errno;
+            // As for the first axis: only a file that is not there at all.
+            if (!options.even_axis || error != ENOENT) {
+                print_cannot_read(run.out, paths.second_axis, error);
+                run.status = 1;
+                return;
+            }
+            print_no_second_axis_file(run.out, paths.second_axis);
+            errno = saved_errno;
         }
     }
     const title_request titles{.wanted = options.header, .second_axis = second_axis.get()};
     if (options.to_stdout) {
-        write_to_stdout(settings, data.get(), *params, axis.get(), titles, run);
+        write_to_stdout(settings, data.get(), *params, axis.get(), titles, style, run);
         return;
     }
     if (const std::string* input = input_at_output(paths, data.get(), description.get(),
@@ -144,7 +192,7 @@ void convert_spectrum(const run_settings& settings, const std::string& argument,
     }
     int write_error = 0;
     const long long records = convert(data.get(), *params, out.get(), run.out, axis.get(),
-                                      &write_error, settings.plan, titles);
+                                      &write_error, settings.plan, titles, style);
 
     // Success is only reported for a CSV that reached the disk. The first
     // failure is the one reported: later ones follow from it.

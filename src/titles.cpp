@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "exact_format.h"
 #include "fixed_format.h"
 
 namespace {
@@ -61,21 +62,23 @@ void put_field(Sink& sink, std::initializer_list<std::string_view> pieces)
 
 template <typename Sink>
 void put_line(Sink& sink, const epr_parameters& params, std::size_t records, bool complex,
-              const second_axis& axis)
+              const second_axis& axis, const title_style& style)
 {
     const bool two_dimensional = params.ypts != 0;
-    const auto x = named(params.xnam, "x", params.xuni);
+    const auto x =
+        named(params.xnam, "x", style.field_unit.empty() ? params.xuni : style.field_unit);
     if (two_dimensional) {
         const auto y = named(params.ynam, "y", params.yuni);
         put_field(sink, {x[0], x[1], x[2], x[3], " \\ ", y[0], y[1], y[2], y[3]});
     } else {
         put_field(sink, {x[0], x[1], x[2], x[3]});
-        sink.put(",g");
+        if (!style.no_g)
+            sink.put(",g");
     }
 
     const auto value = named(params.irnam, "value", params.iruni);
     const double step = params.ypts >= 1 ? even_axis_step(params.ywid, params.ypts) : 0.0;
-    char number[fixed_max_chars];
+    char number[fixed_max_chars > exact_max_chars ? fixed_max_chars : exact_max_chars];
     for (std::size_t j = 0; j < records; ++j) {
         std::array<std::string_view, 4> title = value;
         if (two_dimensional) {
@@ -86,7 +89,9 @@ void put_line(Sink& sink, const epr_parameters& params, std::size_t records, boo
                     axis.values != nullptr
                         ? axis.stored.value_at(axis.values + i * axis.stored.value_bytes)
                         : even_axis_value(params.ymin, step, i);
-                title[0] = std::string_view(number, format_fixed_9(number, at) - number);
+                const char* end = style.exact ? format_exact(number, at, value_kind::binary64)
+                                              : format_fixed_9(number, at);
+                title[0] = std::string_view(number, end - number);
             }
         }
         if (complex) {
@@ -105,16 +110,16 @@ void put_line(Sink& sink, const epr_parameters& params, std::size_t records, boo
 }  // namespace
 
 std::size_t title_line_size(const epr_parameters& params, std::size_t records, bool complex,
-                            const second_axis& axis)
+                            const second_axis& axis, const title_style& style)
 {
     counting_sink sink;
-    put_line(sink, params, records, complex, axis);
+    put_line(sink, params, records, complex, axis, style);
     return sink.size;
 }
 
 void append_title_line(std::string& line, const epr_parameters& params, std::size_t records,
-                       bool complex, const second_axis& axis)
+                       bool complex, const second_axis& axis, const title_style& style)
 {
     appending_sink sink{line};
-    put_line(sink, params, records, complex, axis);
+    put_line(sink, params, records, complex, axis, style);
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "description.h"
 #include "values.h"
@@ -16,10 +17,19 @@ struct second_axis {
     value_layout stored;
 };
 
+// How the columns are written besides the default layout: a one-dimensional
+// spectrum without its g column, the second axis's values as format_exact
+// writes them, the abscissa's unit as asked (empty: XUNI).
+struct title_style {
+    bool no_g = false;
+    bool exact = false;
+    std::string_view field_unit;
+};
+
 // The number of bytes of the title line of a CSV of `records` complete records
 // (line feed included), as append_title_line writes it. Allocates nothing.
 std::size_t title_line_size(const epr_parameters& params, std::size_t records, bool complex,
-                            const second_axis& axis);
+                            const second_axis& axis, const title_style& style = {});
 
 // Appends the title line to `line`: fields separated by commas, ended by a line
 // feed. The first names the abscissa, "XNAM (XUNI)" ("x" without a name, no
@@ -34,6 +44,6 @@ std::size_t title_line_size(const epr_parameters& params, std::size_t records, b
 // with every inner double quote doubled (RFC 4180); other bytes as they are.
 // Allocates nothing once `line` has room for title_line_size more bytes.
 void append_title_line(std::string& line, const epr_parameters& params, std::size_t records,
-                       bool complex, const second_axis& axis);
+                       bool complex, const second_axis& axis, const title_style& style = {});
 
 #endif

@@ -43,22 +43,24 @@ bool choose_format(std::string_view format, bool big_endian, value_layout& store
         std::string_view name;
         decoder little, big;
         std::size_t value_bytes;
+        value_kind kind;
     };
     // Constant, not built by the first call: a call that waits while another
     // thread builds it may leave EAGAIN in errno, and a run of several spectra
     // would show it in a later incomplete-record report.
     static constexpr known_format formats[] = {
-        {"", value_at<double, false>, value_at<double, true>, 8},
-        {"D", value_at<double, false>, value_at<double, true>, 8},
-        {"F", value_at<float, false>, value_at<float, true>, 4},
-        {"I", value_at<std::int32_t, false>, value_at<std::int32_t, true>, 4},
-        {"S", value_at<std::int16_t, false>, value_at<std::int16_t, true>, 2},
-        {"C", value_at<std::int8_t, false>, value_at<std::int8_t, true>, 1},
+        {"", value_at<double, false>, value_at<double, true>, 8, value_kind::binary64},
+        {"D", value_at<double, false>, value_at<double, true>, 8, value_kind::binary64},
+        {"F", value_at<float, false>, value_at<float, true>, 4, value_kind::binary32},
+        {"I", value_at<std::int32_t, false>, value_at<std::int32_t, true>, 4, value_kind::integer},
+        {"S", value_at<std::int16_t, false>, value_at<std::int16_t, true>, 2, value_kind::integer},
+        {"C", value_at<std::int8_t, false>, value_at<std::int8_t, true>, 1, value_kind::integer},
     };
     for (const known_format& f : formats) {
         if (format == f.name) {
             stored.value_at = big_endian ? f.big : f.little;
             stored.value_bytes = f.value_bytes;
+            stored.kind = f.kind;
             return true;
         }
     }

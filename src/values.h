@@ -5,12 +5,16 @@
 #include <cstddef>
 #include <string_view>
 
+// What a stored value is, which tells the shortest text that reads back to it.
+enum class value_kind { binary64, binary32, integer };
+
 // How a file stores its values: the width of one value, its decoder and how
 // many values (1 real, 2 complex) belong to one point of one record.
 struct value_layout {
     double (*value_at)(const unsigned char*) = nullptr;  // exact, in the file's byte order
     std::size_t value_bytes = 0;
     std::size_t values_per_point = 1;
+    value_kind kind = value_kind::binary64;
 };
 
 // Sets the decoder and width for a format as IRFMT or XFMT writes it: empty
