@@ -16,6 +16,7 @@
 #include "names.h"
 #include "platform/file_names.h"
 #include "platform/file_place.h"
+#include "platform/file_reading.h"
 #include "platform/interrupts.h"
 #include "platform/standard_streams.h"
 #include "platform/terminal.h"
@@ -73,11 +74,23 @@ struct file_closer {
 };
 using file_handle = std::unique_ptr<std::FILE, file_closer>;
 
+// A directory opens for reading like a file on Linux and macOS and fails only
+// at its first read, after the output was created: it is refused at once
+// instead (errno EISDIR), as an input that cannot be read.
+void refuse_directory(file_handle& file)
+{
+    if (file && is_directory(file.get())) {
+        file.reset();
+        errno = EISDIR;
+    }
+}
+
 // Opens `path` for reading, or reports why not. The error number is taken
 // before anything is composed, since that may change it.
 file_handle open_input(const std::string& path, const char* mode, spectrum_run& run)
 {
     file_handle file(open_file(path, mode));
+    refuse_directory(file);
     if (!file)
         print_cannot_read(run.out, path, errno);
     return file;
@@ -192,13 +205,16 @@ void convert_spectrum(const run_settings& settings, const std::string& argument,
     std::string base = base_name(argument);
     spectrum_paths paths = paths_of(base, false);
     file_handle data(open_file(paths.data, "rb"));
+    refuse_directory(data);
     if (!data) {
         const int error = errno;
         // Some instruments and copies write the pair in lower case; it is only
         // looked for where the upper-case data file does not exist at all.
         const std::string lower_base = lower_case_base_name(base);
-        if (error == ENOENT)
+        if (error == ENOENT) {
             data.reset(open_file(lower_base + ".dta", "rb"));
+            refuse_directory(data);
+        }
         if (!data) {
             print_cannot_read(run.out, paths.data, error);
             run.status = 1;
@@ -231,6 +247,7 @@ void convert_spectrum(const run_settings& settings, const std::string& argument,
     if (params->xtyp == "IGD") {
         const int saved_errno = errno;
         axis.reset(std::fopen(paths.axis.c_str(), "rb"));
+        refuse_directory(axis);
         if (!axis) {
             const int error = errno;
             // Only an axis file that is not there at all may be replaced by the
