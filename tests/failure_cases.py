@@ -37,7 +37,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from end_to_end import check_written, compare, program_and_rest, report, skip  # noqa: E402
+from end_to_end import (afresh, check_written, compare, program_and_rest, report,  # noqa: E402
+                        skip)
 
 ONE_DIMENSIONAL = b"XPTS\t3\nXMIN\t3390\nXWID\t20\nMWFQ\t9.5e9\n"
 ONE_DIMENSIONAL_DATA = struct.pack("<3d", 1.0, 2.0, 3.0)
@@ -799,15 +800,19 @@ LARGE_POINTS, LARGE_RECORDS = 4096, 2048
 
 
 def run_large(program, case, address_limit):
-    failures = []
-    with tempfile.TemporaryDirectory(prefix="specrow-failure-") as run_dir:
+    def lay_out(run_dir):
         with open(os.path.join(run_dir, "sample.DSC"), "wb") as f:
             f.write(formula_description(LARGE_POINTS, LARGE_RECORDS,
                                         b"BSEQ\tBIG\n" if case["big_endian"] else b""))
         with open(os.path.join(run_dir, "sample.DTA"), "wb") as f:
             f.write(formula_data(LARGE_POINTS, LARGE_RECORDS, case["big_endian"]))
+
+    failures = []
+    with tempfile.TemporaryDirectory(prefix="specrow-failure-") as run_dir:
+        lay_out(run_dir)
         cpus = case["cpus"]
-        result = program.run(["sample.DSC"], cwd=run_dir, capture_output=True, timeout=300,
+        result = program.run(["sample.DSC"], afresh(run_dir, lay_out), cwd=run_dir,
+                             capture_output=True, timeout=300,
                              preexec_fn=(lambda: os.sched_setaffinity(0, cpus)) if cpus else None)
         compare("standard output", b"", result.stdout, failures)
         compare("standard error", b"*** Conversion succeeded rows=%d ***\n" % LARGE_RECORDS,
@@ -938,8 +943,7 @@ def run_case(program, case, address_limit):
     if program.windows:
         case = dict(case, **{key[: -len(".windows")]: value for key, value in case.items()
                              if key.endswith(".windows")})
-    failures = []
-    with tempfile.TemporaryDirectory(prefix="specrow-failure-") as run_dir:
+    def lay_out(run_dir):
         for name, content in case.get("files", {}).items():
             path = os.path.join(run_dir, name)
             os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -947,6 +951,10 @@ def run_case(program, case, address_limit):
                 f.write(content)
         if "setup" in case:
             case["setup"](run_dir)
+
+    failures = []
+    with tempfile.TemporaryDirectory(prefix="specrow-failure-") as run_dir:
+        lay_out(run_dir)
         feeder = None
         if "feeder" in case:
             feeder = subprocess.Popen([sys.executable, "-c", case["feeder"]], cwd=run_dir)
@@ -958,8 +966,9 @@ def run_case(program, case, address_limit):
             env["ASAN_OPTIONS"] = ":".join(filter(None, [
                 env.get("ASAN_OPTIONS"), "allocator_may_return_null=1",
                 f"max_allocation_size_mb={cap}"]))
-        result = program.run(case.get("args", ["sample.DSC"]), cwd=run_dir, capture_output=True,
-                             timeout=120, env=env, preexec_fn=limits(case, address_limit))
+        result = program.run(case.get("args", ["sample.DSC"]), afresh(run_dir, lay_out),
+                             cwd=run_dir, capture_output=True, timeout=120, env=env,
+                             preexec_fn=limits(case, address_limit))
         if feeder is not None:
             try:
                 if feeder.wait(timeout=10) != 0:
@@ -1011,7 +1020,7 @@ def main():
         if address_limit != "rlimit" and case.get("rlimit_only"):
             return skip("needs the address-space limit as RLIMIT_AS")
         return run_any(program, case, address_limit)
-    return report((case["name"], run_or_skip(case)) for case in cases)
+    return report(((case["name"], run_or_skip(case)) for case in cases), program)
 
 
 if __name__ == "__main__":
