@@ -29,6 +29,7 @@ import functools
 import os
 import re
 import resource
+import select
 import signal
 import struct
 import subprocess
@@ -904,8 +905,167 @@ def run_on_terminal(specrow, case, address_limit):
     return failures
 
 
-ON_TERMINAL = [{"name": "several_progress_on_terminal", "run": run_on_terminal,
-                "skip.windows": "needs a pseudo-terminal and a FIFO"}]
+
+
+def csv_reader(run_dir):
+    """The reading end of sample.csv, made a FIFO, opened without waiting for
+    the writer."""
+    csv_fifo(run_dir)
+    return os.open(os.path.join(run_dir, "sample.csv"), os.O_RDONLY | os.O_NONBLOCK)
+
+
+def read_fifo(fd, process, pause=0.0, enough=None):
+    """What `process` writes into the FIFO `fd` until it closes it (or ends
+    without opening it), or `enough` bytes; `pause` seconds after each read."""
+    data = b""
+    opened = False
+    while enough is None or len(data) < enough:
+        try:
+            piece = os.read(fd, 65536)
+        except BlockingIOError:  # open, nothing to read yet
+            opened = True
+            select.select([fd], [], [], 1)
+            continue
+        if piece:
+            opened = True
+            data += piece
+            time.sleep(pause)
+        elif opened or process.poll() is not None:
+            break  # closed, or never opened: no writer yet reads as the end too
+        else:
+            time.sleep(0.001)
+    return data
+
+
+# A spectrum whose CSV, about 2.5 MB, is written in batches on every CPU.
+FIFO_POINTS, FIFO_RECORDS = 4096, 64
+
+
+def fifo_pair(run_dir, names=("sample",)):
+    for name in names:
+        with open(os.path.join(run_dir, name + ".DSC"), "wb") as f:
+            f.write(formula_description(FIFO_POINTS, FIFO_RECORDS))
+        with open(os.path.join(run_dir, name + ".DTA"), "wb") as f:
+            f.write(formula_data(FIFO_POINTS, FIFO_RECORDS))
+
+
+def run_signal_ignored(specrow, case, address_limit):
+    """The signal is ignored when specrow starts, as a shell leaves SIGINT for
+    a background job and nohup SIGHUP: sent while the CSV is being written
+    (into a FIFO that this runner reads), it changes nothing."""
+    failures = []
+    number = case["signal"]
+    with tempfile.TemporaryDirectory(prefix="specrow-failure-") as run_dir:
+        fifo_pair(run_dir, ("sample", "other"))
+        fd = csv_reader(run_dir)
+        process = subprocess.Popen(
+            ["specrow"] + case["args"], executable=specrow, cwd=run_dir, stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE, preexec_fn=lambda: signal.signal(number, signal.SIG_IGN))
+        written = read_fifo(fd, process, enough=1)
+        for _ in range(3):
+            process.send_signal(number)
+            time.sleep(0.05)
+        written += read_fifo(fd, process)
+        os.close(fd)
+        stdout, stderr = process.communicate(timeout=60)
+        compare("standard output", case["stdout"], stdout, failures)
+        compare("standard error", case["stderr"], stderr, failures)
+        if process.returncode != 0:
+            failures.append(f"exit status {process.returncode}, expected 0")
+        compare_lines("sample.csv", formula_lines(FIFO_POINTS, FIFO_RECORDS), written, failures)
+        other = os.path.join(run_dir, "other.csv")
+        if case["args"] != ["sample"] and not os.path.isfile(other):
+            failures.append("other.csv was not written")
+        elif case["args"] != ["sample"]:
+            compare_lines("other.csv", formula_lines(FIFO_POINTS, FIFO_RECORDS),
+                          open(other, "rb").read(), failures)
+    return failures
+
+
+SUCCEEDED_FIFO = b"*** Conversion succeeded rows=%d ***\n" % FIFO_RECORDS
+SIGNAL_IGNORED = [
+    {"name": f"{name}_ignored_at_start{suffix}", "run": run_signal_ignored, "signal": number,
+     "args": args, "stdout": stdout, "stderr": stderr}
+    for name, number in [("sigint", signal.SIGINT), ("sighup", signal.SIGHUP)]
+    for suffix, args, stdout, stderr in [
+        ("", ["sample"], b"", SUCCEEDED_FIFO),
+        ("_several", ["sample", "other"], several(b"sample", b"other"),
+         SUCCEEDED_FIFO * 2 + b"*** 2 of 2 spectra converted ***\n")]
+]
+
+
+PROGRESS_DRAWING = re.compile(rb"specrow: (\d+)% of sample\.csv written")
+
+
+def run_single_on_terminal(specrow, case, address_limit):
+    """Standard error is a pseudo-terminal and the CSV a FIFO read slowly: the
+    line "specrow: N% of sample.csv written" is drawn, N never falling, and
+    erased before the verdict; the text without the drawings is the run's own."""
+    import pty
+    import threading
+    import tty
+    failures = []
+    with tempfile.TemporaryDirectory(prefix="specrow-failure-") as run_dir:
+        fifo_pair(run_dir)
+        fd = csv_reader(run_dir)
+        main_end, other_end = pty.openpty()
+        tty.setraw(other_end)
+        process = subprocess.Popen(["specrow", "sample"], executable=specrow, cwd=run_dir,
+                                   stdout=subprocess.PIPE, stderr=other_end)
+        os.close(other_end)
+        terminal = []
+
+        def read_terminal():
+            while True:
+                try:
+                    chunk = os.read(main_end, 65536)
+                except OSError:  # the other end closed
+                    return
+                if not chunk:
+                    return
+                terminal.append(chunk)
+        reader = threading.Thread(target=read_terminal)
+        reader.start()
+        # About 2.5 MB at 64 KiB per 40 ms: a run of one and a half seconds.
+        written = read_fifo(fd, process, pause=0.04)
+        os.close(fd)
+        stdout = process.stdout.read()
+        process.wait(timeout=60)
+        reader.join(timeout=60)
+        os.close(main_end)
+        stderr = b"".join(terminal)
+    compare("standard output", b"", stdout, failures)
+    if process.returncode != 0:
+        failures.append(f"exit status {process.returncode}")
+    compare_lines("sample.csv", formula_lines(FIFO_POINTS, FIFO_RECORDS), written, failures)
+    drawings = [m.group(1) for m in DRAWING.finditer(stderr)]
+    shown = [PROGRESS_DRAWING.fullmatch(text) for text in drawings if text]
+    if not shown:
+        failures.append(f"no progress line drawn: {stderr[:300]!r}")
+    elif not all(shown):
+        failures.append(f"drawings other than the progress line: {drawings!r}")
+    else:
+        percents = [int(m.group(1)) for m in shown]
+        if percents != sorted(percents) or percents[-1] > 100:
+            failures.append(f"the progress went {percents}")
+    drawn = False
+    for piece in re.split(rb"(\r[^\r\n\033]*\033\[K)", stderr):
+        if DRAWING.fullmatch(piece):
+            drawn = piece != b"\r\033[K"
+        elif piece and drawn:
+            failures.append(f"{piece!r} written over a drawn line")
+    if drawn:
+        failures.append("the progress line was left drawn")
+    compare("standard error, drawings removed", SUCCEEDED_FIFO, DRAWING.sub(b"", stderr),
+            failures)
+    return failures
+
+
+ON_TERMINAL = [
+    {"name": name, "run": run, "skip.windows": "needs a pseudo-terminal and a FIFO"}
+    for name, run in [("several_progress_on_terminal", run_on_terminal),
+                      ("single_progress_on_terminal", run_single_on_terminal)]
+]
 
 
 # Setups that exist only on POSIX systems, by the key that asks for them.
@@ -1005,7 +1165,7 @@ def main():
             skipped[name] = reason or "skipped on request"
         else:
             chosen.append(word)
-    CASES.extend(LARGE + INTERRUPTED + SWEEPS + ON_TERMINAL)
+    CASES.extend(LARGE + INTERRUPTED + SIGNAL_IGNORED + SWEEPS + ON_TERMINAL)
     unknown = (set(chosen) | set(skipped)) - {case["name"] for case in CASES}
     if unknown:
         print("no such case: " + ", ".join(sorted(unknown)))
