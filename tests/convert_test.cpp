@@ -54,6 +54,8 @@ run_result run(const epr_parameters& params, bool big_endian, const std::string&
     std::FILE* out = file_to_write();
 
     run_result result;
+    // As the driver leaves it: the incomplete-record report shows errno.
+    errno = 0;
     result.records = convert(in, params, out, result.report, axis, &result.write_error, plan);
 
     result.csv = contents_of(out);
