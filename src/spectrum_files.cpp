@@ -8,6 +8,7 @@
 #include "names.h"
 #include "platform/directories.h"
 #include "platform/file_names.h"
+#include "platform/file_reading.h"
 #include "printable.h"
 #include "platform/interrupts.h"
 #include "reports.h"
@@ -93,14 +94,17 @@ file_handle open_data(const std::string& argument, const std::string& output_dir
     const std::string base = base_name(argument);
     paths = paths_of(base, false, output_dir);
     file_handle data(open_file(paths.data, "rb"));
+    refuse_directory(data);
     if (data)
         return data;
     const int error = errno;
     // Some instruments and copies write the pair in lower case; it is only
     // looked for where the upper-case data file does not exist at all.
     const std::string lower_base = lower_case_base_name(base);
-    if (error == ENOENT)
+    if (error == ENOENT) {
         data.reset(open_file(lower_base + ".dta", "rb"));
+        refuse_directory(data);
+    }
     if (!data) {
         if (error == ENOENT && is_directory(argument))
             print_folder_named(out, argument, recursive);
@@ -146,9 +150,18 @@ std::string check_output_dir(const std::string& dir)
 }
 
 // The error number is taken before anything is composed, since that may change it.
+void refuse_directory(file_handle& file)
+{
+    if (file && is_directory(file.get())) {
+        file.reset();
+        errno = EISDIR;
+    }
+}
+
 file_handle open_input(const std::string& path, std::string& out)
 {
     file_handle file(open_file(path, "rb"));
+    refuse_directory(file);
     if (!file)
         print_cannot_read(out, path, errno);
     return file;

@@ -46,7 +46,7 @@ spectrum_paths find_pair(const std::string& argument, const std::string& output_
 
 // Opens the data file of the pair `argument` stands for and sets `paths` to
 // that pair's files: the upper-case data file, or where it does not exist at
-// all the lower-case one. On failure appends a report to `out` and returns
+// all the lower-case one; a data file that is a directory is refused. On failure appends a report to `out` and returns
 // null: on a folder the argument names where no data file answers, that it
 // is a folder (with `recursive`: that no pair is below it), else on the
 // upper-case data file.
@@ -63,8 +63,14 @@ std::vector<std::string> expand_folders(const std::vector<std::string>& names, b
 // the refusal for standard error.
 std::string check_output_dir(const std::string& dir);
 
-// Opens `path` for reading, or appends the report of why not to `out`.
+// Opens `path` for reading, or appends the report of why not to `out`. A
+// directory is refused as an input that cannot be read (EISDIR).
 file_handle open_input(const std::string& path, std::string& out);
+
+// A directory opens for reading like a file on Linux and macOS and fails only
+// at its first read, after the output was created: it is closed at once
+// instead, with errno EISDIR, as an input that cannot be read.
+void refuse_directory(file_handle& file);
 
 // Opening the output truncates it, so a CSV that leads to an input, through
 // any link and also one that does not exist yet (the axis file), would wipe

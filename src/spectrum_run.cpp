@@ -130,6 +130,7 @@ void convert_spectrum(const run_settings& settings, const std::string& argument,
     if (params->xtyp == "IGD") {
         const int saved_errno = errno;
         axis.reset(open_file(paths.axis, "rb"));
+        refuse_directory(axis);
         if (!axis) {
             const int error = errno;
             // Only an axis file that is not there at all may be replaced by the
@@ -153,6 +154,7 @@ void convert_spectrum(const run_settings& settings, const std::string& argument,
     if (options.header && params->ypts > 0 && params->ytyp == "IGD") {
         const int saved_errno = errno;
         second_axis.reset(open_file(paths.second_axis, "rb"));
+        refuse_directory(second_axis);
         if (!second_axis) {
             const int error = errno;
             // As for the first axis: only a file that is not there at all.

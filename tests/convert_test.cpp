@@ -54,6 +54,8 @@ run_result run(const epr_parameters& params, bool big_endian, const std::string&
     std::FILE* out = file_to_write();
 
     run_result result;
+    // As the driver leaves it: the incomplete-record report shows errno.
+    errno = 0;
     result.records = convert(in, params, out, result.report, axis, &result.write_error, plan);
 
     result.csv = contents_of(out);
@@ -72,16 +74,44 @@ struct spectrum_case {
     std::string data;
     std::string axis;
     bool with_axis;
+    long long records;   // what convert returns
+    std::string report;  // what it reports
+    std::string csv;     // what it writes
 };
 
-// Rows per batch and workers: single rows, uneven splits, more workers than
-// batches, batches larger than the whole spectrum, and rows cut into parts of
-// one, two or three records.
-const batch_plan plans[] = {{1, 2},       {1, 4},       {2, 3},      {3, 8},
-                            {5, 2},       {1000, 4},    {1, 3, 1},   {1, 2, 2},
-                            {1, 5, 3},    {1, 4, 700}};
+// One worker, the way without batches; then rows per batch and workers:
+// single rows, uneven splits, more workers than batches, batches larger than
+// the whole spectrum, and rows cut into parts of one, two or three records.
+const batch_plan plans[] = {{1, 1},    {1, 2},    {1, 4},    {2, 3},    {3, 8},    {5, 2},
+                            {1000, 4}, {1, 3, 1}, {1, 2, 2}, {1, 5, 3}, {1, 4, 700}};
 
-TEST(ConvertInBatches, WritesWhatOneThreadWrites)
+// 1e300 as printf's "%.0f" writes it: the exact binary value, 301 digits.
+const char e300[] =
+    "1000000000000000052504760255204420248704468581108159154915854115511802457988"
+    "9081957863713750804478640437044438328838781769425232353604305756447921847867"
+    "0698284838720092657580373783023379478809005936895323497079994508111903896764"
+    "0880074652742780142494579258788820056842838115669472196386865459400540160";
+
+// Three points of 2000 records, 1e300 and -1e300 by turns (value i of the
+// file is negative for odd i): rows of 600 KiB, longer than any batch's buffer.
+std::string long_rows_csv()
+{
+    const char* const fields[] = {"3390.000000000,2.002223083", "3400.000000000,1.996334191",
+                                  "3410.000000000,1.990479839"};
+    std::string csv;
+    for (int k = 0; k < 3; ++k) {
+        csv += fields[k];
+        for (int r = 0; r < 2000; ++r) {
+            csv += (3 * r + k) % 2 ? ",-" : ",";
+            csv += e300;
+            csv += r == 0 ? ".000000000" : ".00000";
+        }
+        csv += '\n';
+    }
+    return csv;
+}
+
+TEST(ConvertInBatches, WritesTheExpectedText)
 {
     const epr_parameters one_d{.xpts = 7, .xmin = 3390, .xwid = 20, .mwfq = 9.5e9};
     const epr_parameters two_d{.xpts = 7, .ypts = 5, .xmin = -1, .xwid = 2};
@@ -93,22 +123,74 @@ TEST(ConvertInBatches, WritesWhatOneThreadWrites)
     with_axis.xfmt = "S";
     epr_parameters long_rows{.xpts = 3, .xmin = 3390, .xwid = 20, .mwfq = 9.5e9};
 
-    std::vector<double> huge;  // rows of 600 KiB: longer than any batch's buffer
+    std::vector<double> huge;
     for (int i = 0; i < 3 * 2000; ++i)
-        huge.push_back(i % 2 ? -1e300 : 1e300 / (i + 1));
+        huge.push_back(i % 2 ? -1e300 : 1e300);
 
     std::vector<spectrum_case> cases = {
-        {"one-dimensional", one_d, false, stored<double>(sequence(7, 0.37), false), "", false},
+        {"one-dimensional", one_d, false, stored<double>(sequence(7, 0.37), false), "", false, 1,
+         "",
+         "3390.000000000,2.002223083,-17.852500000\n"
+         "3393.333333333,2.000256262,17.482500000\n"
+         "3396.666666667,1.998293302,-17.112500000\n"
+         "3400.000000000,1.996334191,16.742500000\n"
+         "3403.333333333,1.994378918,-16.372500000\n"
+         "3406.666666667,1.992427471,16.002500000\n"
+         "3410.000000000,1.990479839,-15.632500000\n"},
         {"two-dimensional, incomplete last record", two_d, false,
-         stored<double>(sequence(5 * 7 + 3, 1.5), false), "", false},
+         stored<double>(sequence(5 * 7 + 3, 1.5), false), "", false, 5,
+         "... 24 bytes remaining, incomplete conversion (?).\n"
+         "FILE ERROR Success\n",
+         "-1.000000000,-72.375000000,61.87500,-51.37500,40.87500,-30.37500\n"
+         "-0.666666667,70.875000000,-60.37500,49.87500,-39.37500,28.87500\n"
+         "-0.333333333,-69.375000000,58.87500,-48.37500,37.87500,-27.37500\n"
+         "0.000000000,67.875000000,-57.37500,46.87500,-36.37500,25.87500\n"
+         "0.333333333,-66.375000000,55.87500,-45.37500,34.87500,-24.37500\n"
+         "0.666666667,64.875000000,-54.37500,43.87500,-33.37500,22.87500\n"
+         "1.000000000,-63.375000000,52.87500,-42.37500,31.87500,-21.37500\n"},
         {"complex binary32, big-endian", complex, true,
-         stored<float>(sequence(2 * 7 * 5, 0.125), true), "", false},
+         stored<float>(sequence(2 * 7 * 5, 0.125), true), "", false, 5, "",
+         "-1.000000000,-6.031250000,5.906250000,-4.28125,4.15625,-2.53125,2.40625,-0.78125,0.65625,0.96875,-1.09375\n"
+         "-0.666666667,-5.781250000,5.656250000,-4.03125,3.90625,-2.28125,2.15625,-0.53125,0.40625,1.21875,-1.34375\n"
+         "-0.333333333,-5.531250000,5.406250000,-3.78125,3.65625,-2.03125,1.90625,-0.28125,0.15625,1.46875,-1.59375\n"
+         "0.000000000,-5.281250000,5.156250000,-3.53125,3.40625,-1.78125,1.65625,-0.03125,-0.09375,1.71875,-1.84375\n"
+         "0.333333333,-5.031250000,4.906250000,-3.28125,3.15625,-1.53125,1.40625,0.21875,-0.34375,1.96875,-2.09375\n"
+         "0.666666667,-4.781250000,4.656250000,-3.03125,2.90625,-1.28125,1.15625,0.46875,-0.59375,2.21875,-2.34375\n"
+         "1.000000000,-4.531250000,4.406250000,-2.78125,2.65625,-1.03125,0.90625,0.71875,-0.84375,2.46875,-2.59375\n"},
         {"nonlinear axis", with_axis, false, stored<double>(sequence(7 * 3, 2.5), false),
-         stored<std::int16_t>({-300, -2, 0, 5, 70, 900, 32767}, false), true},
+         stored<std::int16_t>({-300, -2, 0, 5, 70, 900, 32767}, false), true, 3, "",
+         "-300.000000000,-22.625120833,-120.625000000,103.12500,-85.62500\n"
+         "-2.000000000,-3393.768125000,118.125000000,-100.62500,83.12500\n"
+         "0.000000000,inf,-115.625000000,98.12500,-80.62500\n"
+         "5.000000000,1357.507250000,113.125000000,-95.62500,78.12500\n"
+         "70.000000000,96.964803571,-110.625000000,93.12500,-75.62500\n"
+         "900.000000000,7.541706944,108.125000000,-90.62500,73.12500\n"
+         "32767.000000000,0.207145489,-105.625000000,88.12500,-70.62500\n"},
         {"one-dimensional, many long records", long_rows, false, stored<double>(huge, false), "",
-         false},
-        {"no complete record", two_d, false, stored<double>(sequence(4, 1), false), "", false},
+         false, 2000, "", long_rows_csv()},
+        {"no complete record", two_d, false, stored<double>(sequence(4, 1), false), "", false, 0,
+         "... 32 bytes remaining, incomplete conversion (?).\n"
+         "FILE ERROR Success\n",
+         ""},
     };
+    // Every value format in both byte orders: the values are quarters, which
+    // binary32 keeps and the integer formats cut towards zero.
+    const std::string quarters =
+        "-1.000000000,-48.250000000,41.25000,-34.25000,27.25000\n"
+        "-0.666666667,47.250000000,-40.25000,33.25000,-26.25000\n"
+        "-0.333333333,-46.250000000,39.25000,-32.25000,25.25000\n"
+        "0.000000000,45.250000000,-38.25000,31.25000,-24.25000\n"
+        "0.333333333,-44.250000000,37.25000,-30.25000,23.25000\n"
+        "0.666666667,43.250000000,-36.25000,29.25000,-22.25000\n"
+        "1.000000000,-42.250000000,35.25000,-28.25000,21.25000\n";
+    const std::string cut =
+        "-1.000000000,-48.000000000,41.00000,-34.00000,27.00000\n"
+        "-0.666666667,47.000000000,-40.00000,33.00000,-26.00000\n"
+        "-0.333333333,-46.000000000,39.00000,-32.00000,25.00000\n"
+        "0.000000000,45.000000000,-38.00000,31.00000,-24.00000\n"
+        "0.333333333,-44.000000000,37.00000,-30.00000,23.00000\n"
+        "0.666666667,43.000000000,-36.00000,29.00000,-22.00000\n"
+        "1.000000000,-42.000000000,35.00000,-28.00000,21.00000\n";
     const char* formats[] = {"D", "F", "I", "S", "C"};
     for (const char* format : formats) {
         epr_parameters p = two_d;
@@ -120,24 +202,26 @@ TEST(ConvertInBatches, WritesWhatOneThreadWrites)
                                 : format[0] == 'I' ? stored<std::int32_t>(v, big)
                                 : format[0] == 'S' ? stored<std::int16_t>(v, big)
                                                    : stored<std::int8_t>(v, big);
-            cases.push_back({format, p, big, bytes, "", false});
+            cases.push_back({format, p, big, bytes, "", false, 4, "",
+                             format[0] == 'D' || format[0] == 'F' ? quarters : cut});
         }
     }
 
     for (const spectrum_case& c : cases) {
-        const run_result single = run(c.params, c.big_endian, c.data, c.axis, c.with_axis, {1, 1});
-        EXPECT_EQ(single.write_error, 0);
         for (const batch_plan& plan : plans) {
             SCOPED_TRACE(std::string(c.label) + (c.big_endian ? " (big-endian)" : "") + ", " +
                          std::to_string(plan.rows_per_batch) + " rows per batch, " +
                          std::to_string(plan.workers) + " workers, " +
                          std::to_string(plan.records_per_part) + " records per part");
-            const run_result batched = run(c.params, c.big_endian, c.data, c.axis, c.with_axis, plan);
-            EXPECT_EQ(batched.records, single.records);
-            EXPECT_EQ(batched.report, single.report);
-            EXPECT_EQ(batched.write_error, 0);
-            EXPECT_TRUE(batched.csv == single.csv) << batched.csv.size() << " bytes, expected "
-                                                   << single.csv.size();
+            const run_result result = run(c.params, c.big_endian, c.data, c.axis, c.with_axis, plan);
+            EXPECT_EQ(result.records, c.records);
+            EXPECT_EQ(result.report, c.report);
+            EXPECT_EQ(result.write_error, 0);
+            if (c.csv.size() < 10000)
+                EXPECT_EQ(result.csv, c.csv);
+            else
+                EXPECT_TRUE(result.csv == c.csv) << result.csv.size() << " bytes, expected "
+                                                 << c.csv.size();
         }
     }
 }

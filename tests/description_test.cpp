@@ -234,33 +234,33 @@ std::FILE* stream_without_descriptor()
 
 // A read error ends the description and is returned, so that the driver can
 // report it; its error number must not be left in errno, where it would reach
-// the converter's "FILE ERROR" line: a directory opened as the description
-// fails on the first read with EISDIR (where a directory can be opened at all:
-// not on Windows), a stream without its descriptor with EBADF.
+// the converter's "FILE ERROR" line.
+void expect_read_error(std::FILE* in, int error)
+{
+    epr_parameters params{.xpts = 3, .ypts = 2};
+    errno = EAGAIN;
+    EXPECT_EQ(read_epr_parameters(params, in), error);
+    EXPECT_EQ(errno, EAGAIN);
+    EXPECT_TRUE(std::ferror(in));
+    std::fclose(in);
+    EXPECT_EQ(params.xpts, 3);
+    EXPECT_EQ(params.ypts, 0);
+}
+
+// A stream without its descriptor fails its first read with EBADF.
 TEST(ReadEprParameters, ReadErrorEndsReadingAndIsReturned)
 {
-    struct row {
-        const char* what;
-        std::FILE* in;
-        int error;
-    };
-    const row rows[] = {
-        {"directory", std::fopen(".", "r"), EISDIR},
-        {"stream without descriptor", stream_without_descriptor(), EBADF},
-    };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.what);
-        if (r.in == nullptr)
-            continue;  // a directory that cannot be opened is no stream to read
-        epr_parameters params{.xpts = 3, .ypts = 2};
-        errno = EAGAIN;
-        EXPECT_EQ(read_epr_parameters(params, r.in), r.error);
-        EXPECT_EQ(errno, EAGAIN);
-        EXPECT_TRUE(std::ferror(r.in));
-        std::fclose(r.in);
-        EXPECT_EQ(params.xpts, 3);
-        EXPECT_EQ(params.ypts, 0);
-    }
+    expect_read_error(stream_without_descriptor(), EBADF);
+}
+
+// A directory opened as the description fails on the first read with EISDIR,
+// where a directory can be opened at all.
+TEST(ReadEprParameters, DirectoryIsAReadError)
+{
+    std::FILE* in = std::fopen(".", "r");
+    if (in == nullptr)
+        GTEST_SKIP() << "this system opens no directory as a stream";
+    expect_read_error(in, EISDIR);
 }
 
 }  // namespace

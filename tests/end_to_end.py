@@ -97,12 +97,17 @@ def skip(reason):
     return [SKIPPED, reason]
 
 
-def report(results):
+def report(results, program=None):
     """Prints a line per (name, failures) pair, the failures indented below it,
-    and a summary; returns the exit status. A run in which no case ran fails."""
-    cases = failed = skipped = 0
+    and a summary; returns the exit status. A run in which no case ran fails,
+    and so does one in which the emulator had to start more than one case in a
+    hundred again (Program.run): each such case is named."""
+    cases = failed = skipped = retried = 0
     for name, failures in results:
         cases += 1
+        if program is not None and program.take_retries():
+            retried += 1
+            print(f"retried {name}")
         if failures[:1] == [SKIPPED]:
             skipped += 1
             print(f"skip {name}: {failures[1]}")
@@ -117,7 +122,24 @@ def report(results):
     if ran == 0:
         print("no case was run")
         return 1
+    if retried * 100 > ran:
+        print(f"the emulator had to start {retried} of {ran} cases again: "
+              "more than one in a hundred")
+        return 1
     return 1 if failed else 0
+
+
+def afresh(run_dir, lay_out):
+    """A callable that empties `run_dir` and lays it out again by `lay_out(run_dir)`."""
+    def again():
+        for name in os.listdir(run_dir):
+            path = os.path.join(run_dir, name)
+            if os.path.isdir(path) and not os.path.islink(path):
+                shutil.rmtree(path)
+            else:
+                os.remove(path)
+        lay_out(run_dir)
+    return again
 
 
 class Program:
@@ -133,6 +155,7 @@ class Program:
         # wine starts a program as its full DOS path, whatever argv[0] asks.
         emulated = self.windows and os.name != "nt"
         self.name = ("Z:" + self.path.replace("/", "\\")) if emulated else "specrow"
+        self.retries = 0
 
     def start(self, args):
         """The arguments of subprocess.run or Popen that start the program with
@@ -144,17 +167,29 @@ class Program:
             return {"args": self.run_with + ["-0", "specrow", self.path] + args}
         return {"args": self.run_with + [self.path] + args}
 
-    def run(self, args, **options):
+    def run(self, args, lay_out=None, **options):
+        """subprocess.run of the binary with `args`. Under load wine now and then
+        ends a program with status 1 before it has run a line of it: no output
+        at all. specrow itself never ends with status 1 without a report, so
+        under wine such a run is tried again, twice at most, each time after
+        `lay_out()` has laid its folder out afresh; nowhere else, and never
+        without `lay_out`. The retries are counted for take_retries."""
         if not (self.windows and self.run_with):
             return subprocess.run(**self.start(args), **options)
-        # Under load wine now and then ends a program with status 1 before it
-        # has run a line of it: no output at all. specrow itself never ends with
-        # status 1 without a report, so such a run is tried again, twice at most.
-        for _ in range(3):
+        for attempt in range(3):
+            if attempt > 0:
+                self.retries += 1
+                lay_out()
             result = subprocess.run(self.run_with + [self.path] + args, **options)
-            if not (result.returncode == 1 and result.stdout == b"" and result.stderr == b""):
+            started = not (result.returncode == 1 and not result.stdout and not result.stderr)
+            if started or not self.windows or lay_out is None:
                 break
         return result
+
+    def take_retries(self):
+        """The runs tried again since the last call."""
+        retries, self.retries = self.retries, 0
+        return retries
 
     def expected(self, text):
         """`text` of an expected file with @SPECROW@ replaced by the invocation name."""
@@ -187,8 +222,7 @@ def run_case(program, case_dir):
             return program.expected(read(name + WINDOWS))
         return read(name) if name in files else default
 
-    failures = []
-    with tempfile.TemporaryDirectory(prefix="specrow-case-") as run_dir:
+    def lay_out(run_dir):
         for name in files:
             if name in RESERVED or name.endswith((".expected", ".absent", WINDOWS)):
                 continue
@@ -199,8 +233,13 @@ def run_case(program, case_dir):
                     f.write(data_bytes(read(name).decode()))
             else:
                 shutil.copy(os.path.join(case_dir, name), target)
+
+    failures = []
+    with tempfile.TemporaryDirectory(prefix="specrow-case-") as run_dir:
+        lay_out(run_dir)
         args = read("args").decode().splitlines() if "args" in files else ["sample.DSC"]
-        result = program.run(args, cwd=run_dir, capture_output=True, timeout=60)
+        result = program.run(args, afresh(run_dir, lay_out), cwd=run_dir, capture_output=True,
+                             timeout=60)
         compare("standard output", expected("stdout"), result.stdout, failures)
         compare("standard error", expected("stderr"), result.stderr, failures)
         status = int(expected("status", b"0"))
@@ -226,7 +265,8 @@ def run_case(program, case_dir):
 def main():
     program, (cases_dir, *chosen) = program_and_rest(sys.argv[1:])
     names = chosen or sorted(os.listdir(cases_dir))
-    return report((name, run_case(program, os.path.join(cases_dir, name))) for name in names)
+    return report(((name, run_case(program, os.path.join(cases_dir, name))) for name in names),
+                  program)
 
 
 if __name__ == "__main__":

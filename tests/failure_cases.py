@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs the specrow binary on the cases a plain case folder cannot set up.
 
-usage: failure_cases.py SPECROW [--address-limit=rlimit|asan|none] [--run-with=WORD ...] [CASE ...]
+usage: failure_cases.py SPECROW [--address-limit=rlimit|asan|none] [--run-with=WORD ...]
+                        [--skip=CASE[:REASON] ...] [CASE ...]
 
 Each case builds its run directory itself (links to devices and to the inputs,
 FIFOs fed by a second process, names longer than the system allows or holding
@@ -14,6 +15,8 @@ the default). AddressSanitizer reserves terabytes of address space at start, so
 for its builds "asan" gives the same limit as its cap on one allocation (and
 drops its warning about the refused allocation from standard error); "none"
 skips those cases, for runners such as valgrind that need the space themselves.
+--skip reports the case named as skipped, with the reason given, for builds
+too slow for it; every skip is counted as one, never as a pass.
 
 A Windows binary runs as end_to_end.py runs it; a case's "KEY.windows" entry
 takes the place of KEY for it, and a case whose setup Windows cannot make
@@ -22,9 +25,12 @@ skipped with the reason. A Linux binary under an emulator (qemu-user) runs every
 case through it, but those under an address-space limit, which are skipped.
 """
 
+import array
+import functools
 import os
 import re
 import resource
+import select
 import signal
 import struct
 import subprocess
@@ -33,7 +39,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from end_to_end import check_written, compare, program_and_rest, report, skip  # noqa: E402
+from end_to_end import (afresh, check_written, compare, program_and_rest, report,  # noqa: E402
+                        skip)
 
 ONE_DIMENSIONAL = b"XPTS\t3\nXMIN\t3390\nXWID\t20\nMWFQ\t9.5e9\n"
 ONE_DIMENSIONAL_DATA = struct.pack("<3d", 1.0, 2.0, 3.0)
@@ -119,6 +126,72 @@ def plane_csv():
                    for r in range(1, PLANE_RECORDS)]
         lines.append(b",".join(fields) + b"\n")
     return b"".join(lines)
+
+
+# Value k of record r is n / 32, n = (7919 k + 104729 r) mod 65536 - 32768, and
+# in every fourth record 1024 times that: exact in binary64, and its text
+# follows from n alone, whatever path the converter takes.
+@functools.lru_cache(maxsize=None)
+def formula_values(points, records):
+    tables = [[(n - 32768) * scale for n in range(65536)] for scale in (1 / 32, 1024 / 32)]
+    values = array.array("d")
+    for r in range(records):
+        table, offset = tables[r % 4 == 3], r * 104729
+        values.extend([table[(k * 7919 + offset) % 65536] for k in range(points)])
+    return values
+
+
+def formula_data(points, records, big_endian=False):
+    values = formula_values(points, records)
+    if big_endian != (sys.byteorder == "big"):
+        values = array.array("d", values)
+        values.byteswap()
+    return values.tobytes()
+
+
+def formula_text(n, large, digits):
+    """The text of n / 32 (or of 1024 n / 32 when `large`) with `digits` decimals:
+    1/32 has five decimal digits, so no rounding is involved."""
+    if large:
+        return b"%d.%s" % (n * 32, b"0" * digits)
+    return b"%s%d.%05d%s" % (b"-" if n < 0 else b"", abs(n) // 32, abs(n) % 32 * 3125,
+                             b"0" * (digits - 5))
+
+
+@functools.lru_cache(maxsize=None)
+def formula_lines(points, records):
+    """The CSV lines of the formula's spectrum with XMIN 0 and XWID points - 1:
+    the field k, the first record's value with nine decimals, the others with five."""
+    texts = {(large, digits): [formula_text(n - 32768, large, digits) for n in range(65536)]
+             for large in (False, True) for digits in (9, 5)}
+    first, small, large = texts[False, 9], texts[False, 5], texts[True, 5]
+    columns = [(large if r % 4 == 3 else small, r * 104729) for r in range(1, records)]
+    lines = []
+    for k in range(points):
+        step = k * 7919
+        fields = [b"%d.000000000" % k, first[step % 65536]]
+        fields += [texts[(step + offset) % 65536] for texts, offset in columns]
+        lines.append(b",".join(fields) + b"\n")
+    return lines
+
+
+def formula_description(points, records, extra=b""):
+    return b"XPTS\t%d\nYPTS\t%d\nXMIN\t0\nXWID\t%d\n%s" % (points, records, points - 1, extra)
+
+
+def compare_lines(name, expected_lines, actual, failures):
+    """`actual` must be exactly the lines `expected_lines`: reports how many
+    differ and the first few, never the whole text of a large file."""
+    if actual == b"".join(expected_lines):
+        return
+    lines = actual.splitlines(keepends=True)
+    wrong = [i for i, (a, b) in enumerate(zip(expected_lines, lines)) if a != b]
+    text = f"{name}: {len(lines)} lines, expected {len(expected_lines)}; {len(wrong)} differ"
+    for i in wrong[:3]:
+        text += f"\n  line {i + 1}: {lines[i][:160]!r}, expected {expected_lines[i][:160]!r}"
+    if len(lines) > len(expected_lines):
+        text += f"\n  first extra line: {lines[len(expected_lines)][:160]!r}"
+    failures.append(text)
 
 
 def link(*pairs, hard=False):
@@ -665,15 +738,15 @@ INTERRUPTED = [
 
 
 def sweep_address_limits(program, case, address_limit):
-    """Converts the spectrum under every address-space limit of the range: each
-    run either succeeds with the whole CSV or fails cleanly with a no-memory
-    report and an empty CSV, and once one limit succeeds, every larger one does."""
+    """Converts the formula's spectrum under every address-space limit of the
+    range: each run either succeeds with the whole CSV the formula gives or fails
+    cleanly with a no-memory report and an empty CSV, and once one limit
+    succeeds, every larger one does."""
     failures = []
     points, records = case["layout"]
-    files = {"sample.DSC": b"XPTS\t%d\nYPTS\t%d\nXMIN\t0\nXWID\t%d\n"
-                           % (points, records, points - 1),
-             "sample.DTA": struct.pack(f"<{points}d", *range(points)) * records}
-    expected = None
+    files = {"sample.DSC": formula_description(points, records),
+             "sample.DTA": formula_data(points, records)}
+    expected = b"".join(formula_lines(points, records))
     succeeded_at = None
     with tempfile.TemporaryDirectory(prefix="specrow-failure-") as run_dir:
         for name, content in files.items():
@@ -686,10 +759,13 @@ def sweep_address_limits(program, case, address_limit):
                                     preexec_fn=limits(limit, "rlimit"))
             csv = open(os.path.join(run_dir, "sample.csv"), "rb").read()
             if result.returncode == 0 and result.stderr.startswith(b"*** Conversion succeeded"):
-                if expected is None:
-                    expected = csv
-                if csv != expected or result.stdout:
-                    failures.append(f"{kib} KiB: a different result")
+                if result.stderr != b"*** Conversion succeeded rows=%d ***\n" % records:
+                    failures.append(f"{kib} KiB: standard error {result.stderr[:200]!r}")
+                if result.stdout:
+                    failures.append(f"{kib} KiB: standard output {result.stdout[:200]!r}")
+                if csv != expected:
+                    compare_lines(f"{kib} KiB: sample.csv", formula_lines(points, records), csv,
+                                  failures)
                 succeeded_at = succeeded_at or kib
                 continue
             clean = (re.fullmatch(rb"\.\.\. no memory \(\d+ bytes\)\n" + EXIT, result.stdout)
@@ -706,12 +782,59 @@ def sweep_address_limits(program, case, address_limit):
     return failures
 
 
-# Many records of few points, and a two-dimensional set converted in batches.
+# Many records of few points, and a two-dimensional set converted in batches;
+# each range begins where the conversion cannot succeed yet, so that it meets
+# both outcomes.
 SWEEPS = [
     {"name": "address_limit_sweep_" + name, "run": sweep_address_limits, "layout": layout,
      "kib": kib, "address_limit": 0, "rlimit_only": True}
     for name, layout, kib in [("few_points", (6, 30000), (5000, 20000, 500)),
-                              ("in_batches", (4096, 300), (20000, 60000, 1000))]
+                              ("in_batches", (4096, 300), (8000, 60000, 1000))]
+]
+
+
+# A spectrum far above every size at which the reading or the formatting
+# changes its way (pieces read on several threads, batches on every CPU, the
+# vector paths): 4096 points of 2048 records, 64 MiB of data, about 94 MB of
+# text, every line checked against the formula; on every CPU, on one, and
+# stored big-endian.
+LARGE_POINTS, LARGE_RECORDS = 4096, 2048
+
+
+def run_large(program, case, address_limit):
+    def lay_out(run_dir):
+        with open(os.path.join(run_dir, "sample.DSC"), "wb") as f:
+            f.write(formula_description(LARGE_POINTS, LARGE_RECORDS,
+                                        b"BSEQ\tBIG\n" if case["big_endian"] else b""))
+        with open(os.path.join(run_dir, "sample.DTA"), "wb") as f:
+            f.write(formula_data(LARGE_POINTS, LARGE_RECORDS, case["big_endian"]))
+
+    failures = []
+    with tempfile.TemporaryDirectory(prefix="specrow-failure-") as run_dir:
+        lay_out(run_dir)
+        cpus = case["cpus"]
+        result = program.run(["sample.DSC"], afresh(run_dir, lay_out), cwd=run_dir,
+                             capture_output=True, timeout=300,
+                             preexec_fn=(lambda: os.sched_setaffinity(0, cpus)) if cpus else None)
+        compare("standard output", b"", result.stdout, failures)
+        compare("standard error", b"*** Conversion succeeded rows=%d ***\n" % LARGE_RECORDS,
+                result.stderr, failures)
+        if result.returncode != 0:
+            failures.append(f"exit status {result.returncode}, expected 0")
+        csv = os.path.join(run_dir, "sample.csv")
+        if not os.path.isfile(csv):
+            failures.append("sample.csv was not written")
+        else:
+            compare_lines("sample.csv", formula_lines(LARGE_POINTS, LARGE_RECORDS),
+                          open(csv, "rb").read(), failures)
+    return failures
+
+
+LARGE = [
+    {"name": "large_" + name, "run_program": run_large, "cpus": cpus, "big_endian": big}
+    for name, cpus, big in [("every_cpu", None, False),
+                            ("one_cpu", [min(os.sched_getaffinity(0))], False),
+                            ("big_endian", None, True)]
 ]
 
 
@@ -728,6 +851,11 @@ def run_on_terminal(program, case, address_limit):
     import tty
     failures = []
     for terminal in (True, False):
+        if terminal:
+            try:
+                main_end, other_end = pty.openpty()
+            except OSError as error:  # "out of pty devices"
+                return skip(f"no pseudo-terminal: {error}")
         with tempfile.TemporaryDirectory(prefix="specrow-failure-") as run_dir:
             for name, content in PAIR.items():
                 with open(os.path.join(run_dir, name), "wb") as f:
@@ -737,7 +865,6 @@ def run_on_terminal(program, case, address_limit):
             slow_fifo(run_dir)
             feeder = subprocess.Popen([sys.executable, "-c", SLOW_FEEDER], cwd=run_dir)
             if terminal:
-                main_end, other_end = pty.openpty()
                 tty.setraw(other_end)  # no translation of line feeds
                 process = subprocess.Popen(**program.start(["slow", "sample"]),
                                            cwd=run_dir, stdout=subprocess.PIPE, stderr=other_end)
@@ -783,8 +910,171 @@ def run_on_terminal(program, case, address_limit):
     return failures
 
 
-ON_TERMINAL = [{"name": "several_progress_on_terminal", "run": run_on_terminal,
-                "skip.windows": "needs a pseudo-terminal and a FIFO"}]
+
+
+def csv_reader(run_dir):
+    """The reading end of sample.csv, made a FIFO, opened without waiting for
+    the writer."""
+    csv_fifo(run_dir)
+    return os.open(os.path.join(run_dir, "sample.csv"), os.O_RDONLY | os.O_NONBLOCK)
+
+
+def read_fifo(fd, process, pause=0.0, enough=None):
+    """What `process` writes into the FIFO `fd` until it closes it (or ends
+    without opening it), or `enough` bytes; `pause` seconds after each read."""
+    data = b""
+    opened = False
+    while enough is None or len(data) < enough:
+        try:
+            piece = os.read(fd, 65536)
+        except BlockingIOError:  # open, nothing to read yet
+            opened = True
+            select.select([fd], [], [], 1)
+            continue
+        if piece:
+            opened = True
+            data += piece
+            time.sleep(pause)
+        elif opened or process.poll() is not None:
+            break  # closed, or never opened: no writer yet reads as the end too
+        else:
+            time.sleep(0.001)
+    return data
+
+
+# A spectrum whose CSV, about 2.5 MB, is written in batches on every CPU.
+FIFO_POINTS, FIFO_RECORDS = 4096, 64
+
+
+def fifo_pair(run_dir, names=("sample",)):
+    for name in names:
+        with open(os.path.join(run_dir, name + ".DSC"), "wb") as f:
+            f.write(formula_description(FIFO_POINTS, FIFO_RECORDS))
+        with open(os.path.join(run_dir, name + ".DTA"), "wb") as f:
+            f.write(formula_data(FIFO_POINTS, FIFO_RECORDS))
+
+
+def run_signal_ignored(program, case, address_limit):
+    """The signal is ignored when specrow starts, as a shell leaves SIGINT for
+    a background job and nohup SIGHUP: sent while the CSV is being written
+    (into a FIFO that this runner reads), it changes nothing."""
+    failures = []
+    number = case["signal"]
+    with tempfile.TemporaryDirectory(prefix="specrow-failure-") as run_dir:
+        fifo_pair(run_dir, ("sample", "other"))
+        fd = csv_reader(run_dir)
+        process = subprocess.Popen(
+            **program.start(case["args"]), cwd=run_dir, stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE, preexec_fn=lambda: signal.signal(number, signal.SIG_IGN))
+        written = read_fifo(fd, process, enough=1)
+        for _ in range(3):
+            process.send_signal(number)
+            time.sleep(0.05)
+        written += read_fifo(fd, process)
+        os.close(fd)
+        stdout, stderr = process.communicate(timeout=60)
+        compare("standard output", case["stdout"], stdout, failures)
+        compare("standard error", case["stderr"], stderr, failures)
+        if process.returncode != 0:
+            failures.append(f"exit status {process.returncode}, expected 0")
+        compare_lines("sample.csv", formula_lines(FIFO_POINTS, FIFO_RECORDS), written, failures)
+        other = os.path.join(run_dir, "other.csv")
+        if case["args"] != ["sample"] and not os.path.isfile(other):
+            failures.append("other.csv was not written")
+        elif case["args"] != ["sample"]:
+            compare_lines("other.csv", formula_lines(FIFO_POINTS, FIFO_RECORDS),
+                          open(other, "rb").read(), failures)
+    return failures
+
+
+SUCCEEDED_FIFO = b"*** Conversion succeeded rows=%d ***\n" % FIFO_RECORDS
+SIGNAL_IGNORED = [
+    {"name": f"{name}_ignored_at_start{suffix}", "run": run_signal_ignored, "signal": number,
+     "args": args, "stdout": stdout, "stderr": stderr}
+    for name, number in [("sigint", signal.SIGINT), ("sighup", signal.SIGHUP)]
+    for suffix, args, stdout, stderr in [
+        ("", ["sample"], b"", SUCCEEDED_FIFO),
+        ("_several", ["sample", "other"], several(b"sample", b"other"),
+         SUCCEEDED_FIFO * 2 + b"*** 2 of 2 spectra converted ***\n")]
+]
+
+
+PROGRESS_DRAWING = re.compile(rb"specrow: (\d+)% of sample\.csv written")
+
+
+def run_single_on_terminal(program, case, address_limit):
+    """Standard error is a pseudo-terminal and the CSV a FIFO read slowly: the
+    line "specrow: N% of sample.csv written" is drawn, N never falling, and
+    erased before the verdict; the text without the drawings is the run's own."""
+    import pty
+    import threading
+    import tty
+    failures = []
+    with tempfile.TemporaryDirectory(prefix="specrow-failure-") as run_dir:
+        fifo_pair(run_dir)
+        fd = csv_reader(run_dir)
+        try:
+            main_end, other_end = pty.openpty()
+        except OSError as error:  # "out of pty devices"
+            os.close(fd)
+            return skip(f"no pseudo-terminal: {error}")
+        tty.setraw(other_end)
+        process = subprocess.Popen(**program.start(["sample"]), cwd=run_dir,
+                                   stdout=subprocess.PIPE, stderr=other_end)
+        os.close(other_end)
+        terminal = []
+
+        def read_terminal():
+            while True:
+                try:
+                    chunk = os.read(main_end, 65536)
+                except OSError:  # the other end closed
+                    return
+                if not chunk:
+                    return
+                terminal.append(chunk)
+        reader = threading.Thread(target=read_terminal)
+        reader.start()
+        # About 2.5 MB at 64 KiB per 40 ms: a run of one and a half seconds.
+        written = read_fifo(fd, process, pause=0.04)
+        os.close(fd)
+        stdout = process.stdout.read()
+        process.wait(timeout=60)
+        reader.join(timeout=60)
+        os.close(main_end)
+        stderr = b"".join(terminal)
+    compare("standard output", b"", stdout, failures)
+    if process.returncode != 0:
+        failures.append(f"exit status {process.returncode}")
+    compare_lines("sample.csv", formula_lines(FIFO_POINTS, FIFO_RECORDS), written, failures)
+    drawings = [m.group(1) for m in DRAWING.finditer(stderr)]
+    shown = [PROGRESS_DRAWING.fullmatch(text) for text in drawings if text]
+    if not shown:
+        failures.append(f"no progress line drawn: {stderr[:300]!r}")
+    elif not all(shown):
+        failures.append(f"drawings other than the progress line: {drawings!r}")
+    else:
+        percents = [int(m.group(1)) for m in shown]
+        if percents != sorted(percents) or percents[-1] > 100:
+            failures.append(f"the progress went {percents}")
+    drawn = False
+    for piece in re.split(rb"(\r[^\r\n\033]*\033\[K)", stderr):
+        if DRAWING.fullmatch(piece):
+            drawn = piece != b"\r\033[K"
+        elif piece and drawn:
+            failures.append(f"{piece!r} written over a drawn line")
+    if drawn:
+        failures.append("the progress line was left drawn")
+    compare("standard error, drawings removed", SUCCEEDED_FIFO, DRAWING.sub(b"", stderr),
+            failures)
+    return failures
+
+
+ON_TERMINAL = [
+    {"name": name, "run": run, "skip.windows": "needs a pseudo-terminal and a FIFO"}
+    for name, run in [("several_progress_on_terminal", run_on_terminal),
+                      ("single_progress_on_terminal", run_single_on_terminal)]
+]
 
 
 # Setups that exist only on POSIX systems, by the key that asks for them.
@@ -824,6 +1114,8 @@ def run_any(program, case, address_limit):
         for key, reason in NOT_UNDER_QEMU.items():
             if key in case:
                 return skip(reason)
+    if "run_program" in case:
+        return case["run_program"](program, case, address_limit)
     if "run" in case:
         return case["run"](program, case, address_limit)
     return run_case(program, case, address_limit)
@@ -833,8 +1125,7 @@ def run_case(program, case, address_limit):
     if program.windows:
         case = dict(case, **{key[: -len(".windows")]: value for key, value in case.items()
                              if key.endswith(".windows")})
-    failures = []
-    with tempfile.TemporaryDirectory(prefix="specrow-failure-") as run_dir:
+    def lay_out(run_dir):
         for name, content in case.get("files", {}).items():
             path = os.path.join(run_dir, name)
             os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -842,6 +1133,10 @@ def run_case(program, case, address_limit):
                 f.write(content)
         if "setup" in case:
             case["setup"](run_dir)
+
+    failures = []
+    with tempfile.TemporaryDirectory(prefix="specrow-failure-") as run_dir:
+        lay_out(run_dir)
         feeder = None
         if "feeder" in case:
             feeder = subprocess.Popen([sys.executable, "-c", case["feeder"]], cwd=run_dir)
@@ -853,8 +1148,9 @@ def run_case(program, case, address_limit):
             env["ASAN_OPTIONS"] = ":".join(filter(None, [
                 env.get("ASAN_OPTIONS"), "allocator_may_return_null=1",
                 f"max_allocation_size_mb={cap}"]))
-        result = program.run(case.get("args", ["sample.DSC"]), cwd=run_dir, capture_output=True,
-                             timeout=120, env=env, preexec_fn=limits(case, address_limit))
+        result = program.run(case.get("args", ["sample.DSC"]), afresh(run_dir, lay_out),
+                             cwd=run_dir, capture_output=True, timeout=120, env=env,
+                             preexec_fn=limits(case, address_limit))
         if feeder is not None:
             try:
                 if feeder.wait(timeout=10) != 0:
@@ -882,23 +1178,31 @@ def main():
     program, rest = program_and_rest(sys.argv[1:])
     address_limit = "rlimit"
     chosen = []
+    skipped = {}
     for word in rest:
         if word.startswith("--address-limit="):
             address_limit = word.partition("=")[2]
+        elif word.startswith("--skip="):
+            name, _, reason = word.partition("=")[2].partition(":")
+            skipped[name] = reason or "skipped on request"
         else:
             chosen.append(word)
-    CASES.extend(INTERRUPTED + SWEEPS + ON_TERMINAL)
-    unknown = set(chosen) - {case["name"] for case in CASES}
+    CASES.extend(LARGE + INTERRUPTED + SIGNAL_IGNORED + SWEEPS + ON_TERMINAL)
+    unknown = (set(chosen) | set(skipped)) - {case["name"] for case in CASES}
     if unknown:
         print("no such case: " + ", ".join(sorted(unknown)))
         return 1
     cases = [case for case in CASES if not chosen or case["name"] in chosen]
-    if address_limit == "none":
-        cases = [case for case in cases if "address_limit" not in case]
-    if address_limit != "rlimit":
-        cases = [case for case in cases if not case.get("rlimit_only")]
-    return report((case["name"], run_any(program, case, address_limit))
-                  for case in cases)
+
+    def run_or_skip(case):
+        if case["name"] in skipped:
+            return skip(skipped[case["name"]])
+        if address_limit == "none" and "address_limit" in case:
+            return skip("needs an address-space limit, which this run sets none of")
+        if address_limit != "rlimit" and case.get("rlimit_only"):
+            return skip("needs the address-space limit as RLIMIT_AS")
+        return run_any(program, case, address_limit)
+    return report(((case["name"], run_or_skip(case)) for case in cases), program)
 
 
 if __name__ == "__main__":

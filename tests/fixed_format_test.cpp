@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <limits>
 #include <random>
 #include <string>
@@ -14,6 +15,16 @@
 #include <gtest/gtest.h>
 
 #include "fuzz_check.h"
+
+namespace {
+const char* path_name(fixed_path path);
+}  // namespace
+
+// The tests' names and messages name a path by its word.
+void PrintTo(fixed_path path, std::ostream* out)
+{
+    *out << path_name(path);
+}
 
 namespace {
 
@@ -28,17 +39,6 @@ std::string fixed_9_or_5(double value, int precision)
 {
     char text[fixed_max_chars];
     return std::string(text, precision == 9 ? format_fixed_9(text, value) : format_fixed_5(text, value));
-}
-
-// Every path this processor can take; the vector paths are tried wherever
-// they run, as each must write the same bytes as the portable one.
-std::vector<fixed_path> supported_paths()
-{
-    std::vector<fixed_path> paths;
-    for (fixed_path path : {fixed_path::portable, fixed_path::avx2, fixed_path::avx512, fixed_path::avx512_vbmi2})
-        if (fixed_path_supported(path))
-            paths.push_back(path);
-    return paths;
 }
 
 const char* path_name(fixed_path path)
@@ -71,16 +71,34 @@ char list_separator(std::size_t i, std::size_t fields)
     return fields != 0 && (i + 1) % fields == 0 ? '\n' : ',';
 }
 
-TEST(FormatFixed, WritesWhatPrintfWrites)
+// The list paths, a test each: a path this processor cannot run is reported
+// as skipped, never as passed.
+class FormatFixedList : public ::testing::TestWithParam<fixed_path> {
+protected:
+    void SetUp() override
+    {
+        if (!fixed_path_supported(GetParam()))
+            GTEST_SKIP() << path_name(GetParam()) << " is a path this processor cannot run";
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, FormatFixedList,
+                         ::testing::Values(fixed_path::portable, fixed_path::avx2, fixed_path::avx512,
+                                           fixed_path::avx512_vbmi2),
+                         [](const ::testing::TestParamInfo<fixed_path>& info) { return path_name(info.param); });
+
+struct printf_row {
+    double value;
+    int precision;
+    const char* text;
+};
+
+// Values and the text printf gives them.
+std::vector<printf_row> printf_rows()
 {
-    struct row {
-        double value;
-        int precision;
-        const char* text;
-    };
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const row rows[] = {
+    return {
         {0.0, 9, "0.000000000"},
         {-0.0, 9, "-0.000000000"},
         {-0.0, 5, "-0.00000"},
@@ -127,51 +145,55 @@ TEST(FormatFixed, WritesWhatPrintfWrites)
         {99999.999995, 5, "100000.00000"},  // just above the tie: a carry through every digit
         {3.0 / 1024, 9, "0.002929688"},      // exact tie 0.0029296875: to even, upwards
     };
-    for (const row& r : rows) {
+}
+
+TEST(FormatFixed, WritesWhatPrintfWrites)
+{
+    for (const printf_row& r : printf_rows()) {
         EXPECT_EQ(fixed(r.value, r.precision), r.text) << "value " << r.value;
         if (r.precision == 9 || r.precision == 5) {
             EXPECT_EQ(fixed_9_or_5(r.value, r.precision), r.text) << "value " << r.value;
         }
     }
+}
 
-    // The same rows as lists on every path: every run of consecutive rows
-    // of one precision, so that each row falls into every place of a group of
-    // vector lanes and into the last, short group; with no line ends and in
-    // lines of 3 values.
-    for (fixed_path path : supported_paths()) {
-        for (int precision : {9, 5}) {
-            std::vector<double> values;
-            std::vector<std::string> texts;
-            for (const row& r : rows) {
-                if (r.precision == precision) {
-                    values.push_back(r.value);
-                    texts.push_back(r.text);
-                }
+// The same rows as lists: every run of consecutive rows of one precision, so
+// that each row falls into every place of a group of vector lanes and into
+// the last, short group; with no line ends and in lines of 3 values.
+TEST_P(FormatFixedList, WritesWhatPrintfWrites)
+{
+    const fixed_path path = GetParam();
+    const std::vector<printf_row> rows = printf_rows();
+    for (int precision : {9, 5}) {
+        std::vector<double> values;
+        std::vector<std::string> texts;
+        for (const printf_row& r : rows) {
+            if (r.precision == precision) {
+                values.push_back(r.value);
+                texts.push_back(r.text);
             }
-            for (std::size_t fields : {0, 3}) {
-                for (std::size_t first = 0; first < values.size(); ++first) {
-                    std::string expected;
-                    for (std::size_t last = first + 1; last <= values.size(); ++last) {
-                        expected += texts[last - 1];
-                        expected += list_separator(last - 1 - first, fields);
-                        const std::vector<double> run(values.begin() + static_cast<long>(first),
-                                                      values.begin() + static_cast<long>(last));
-                        EXPECT_EQ(fixed_list(run, precision, path, fields), expected)
-                            << path_name(path) << ", precision " << precision << ", fields " << fields << ", rows "
-                            << first << " to " << last;
-                    }
+        }
+        for (std::size_t fields : {0, 3}) {
+            for (std::size_t first = 0; first < values.size(); ++first) {
+                std::string expected;
+                for (std::size_t last = first + 1; last <= values.size(); ++last) {
+                    expected += texts[last - 1];
+                    expected += list_separator(last - 1 - first, fields);
+                    const std::vector<double> run(values.begin() + static_cast<long>(first),
+                                                  values.begin() + static_cast<long>(last));
+                    EXPECT_EQ(fixed_list(run, precision, path, fields), expected)
+                        << path_name(path) << ", precision " << precision << ", fields " << fields << ", rows "
+                        << first << " to " << last;
                 }
             }
         }
     }
 }
 
-TEST(FormatFixed, WritesNothingForAnEmptyList)
+TEST_P(FormatFixedList, WritesNothingForAnEmptyList)
 {
-    for (fixed_path path : supported_paths()) {
-        for (int precision : {9, 5}) {
-            EXPECT_EQ(fixed_list({}, precision, path, 0), "") << path_name(path);
-        }
+    for (int precision : {9, 5}) {
+        EXPECT_EQ(fixed_list({}, precision, GetParam(), 0), "");
     }
 }
 
@@ -300,14 +322,14 @@ TEST(FormatFixed, AgreesWithPrintfOnValuesOfEveryClass)
 // that whole groups of vector lanes take the vector arithmetic, with values of
 // every other class among them, in lines of 0 (none) to 9 values: each path
 // writes what printf writes.
-TEST(FormatFixed, ListsAgreeWithPrintfOnEveryPath)
+TEST_P(FormatFixedList, AgreesWithPrintf)
 {
     const unsigned long long count = values_to_compare();
     value_source source;
     std::mt19937_64 lengths(7);
     int failures = 0;
     unsigned long long compared = 0;
-    const std::vector<fixed_path> paths = supported_paths();
+    const fixed_path path = GetParam();
     while (compared < count && failures < 20) {
         std::vector<double> values(1 + lengths() % 40);
         for (double& value : values)
@@ -322,22 +344,16 @@ TEST(FormatFixed, ListsAgreeWithPrintfOnEveryPath)
                 expected += number;
                 expected += list_separator(i, fields);
             }
-            for (fixed_path path : paths) {
-                const std::string written = fixed_list(values, precision, path, fields);
-                if (written != expected) {
-                    ADD_FAILURE() << path_name(path) << ", precision " << precision << ", fields " << fields
-                                  << ": printf\n"
-                                  << expected << "\nlist\n" << written;
-                    ++failures;
-                }
+            const std::string written = fixed_list(values, precision, path, fields);
+            if (written != expected) {
+                ADD_FAILURE() << path_name(path) << ", precision " << precision << ", fields " << fields
+                              << ": printf\n"
+                              << expected << "\nlist\n" << written;
+                ++failures;
             }
         }
     }
-    std::string names;
-    for (fixed_path path : paths)
-        names += std::string(names.empty() ? "" : " ") + path_name(path);
-    RecordProperty("paths", names);
-    std::printf("list paths compared with printf on this processor: %s\n", names.c_str());
+    RecordProperty("values", std::to_string(compared));
 }
 
 }  // namespace

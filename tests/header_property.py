@@ -8,10 +8,11 @@ fresh temporary directories: as the case says, and with --header before that arg
 Both runs must write the same standard output and error, end with the same status and
 leave the same files, except that a CSV with rows begins with one more line under
 --header: a title line that reads as one CSV record (RFC 4180) with as many fields as
-the CSV's first row. A CSV without rows stays empty. The cases whose description has
+the CSV's first row; a CSV with rows that gains none fails. A CSV without rows stays
+empty, and one the runs leave as the case laid it out stays so. The cases whose description has
 YTYP IGD are left out, since --header reads their second axis file. Fails when no case
-is run. A Windows binary runs as end_to_end.py runs it, without the cases that hold
-skip.windows.
+is run. A Windows binary runs as end_to_end.py runs it; the cases that hold
+skip.windows are reported as skipped.
 """
 
 import csv
@@ -22,8 +23,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from end_to_end import (RESERVED, WINDOWS, case_files, data_bytes,  # noqa: E402
-                        program_and_rest, report)
+from end_to_end import (RESERVED, WINDOWS, afresh, case_files, data_bytes,  # noqa: E402
+                        program_and_rest, report, skip)
 
 SECOND_AXIS_FILE = re.compile(rb"(?m)^[ \t]*YTYP[ \t]IGD")
 
@@ -45,13 +46,19 @@ def run(program, case_dir, args):
     """Standard output, error, status and every file left, by path."""
     with tempfile.TemporaryDirectory(prefix="specrow-header-") as run_dir:
         prepare(case_dir, run_dir)
-        result = program.run(args, cwd=run_dir, capture_output=True, timeout=60)
-        files = {}
-        for root, _, names in os.walk(run_dir):
-            for name in names:
-                path = os.path.join(root, name)
-                files[os.path.relpath(path, run_dir)] = open(path, "rb").read()
-        return result.stdout, result.stderr, result.returncode, files
+        result = program.run(args, afresh(run_dir, lambda again: prepare(case_dir, again)),
+                             cwd=run_dir, capture_output=True, timeout=60)
+        return result.stdout, result.stderr, result.returncode, files_below(run_dir)
+
+
+def files_below(folder):
+    """Every file below `folder` and its content, by relative path."""
+    files = {}
+    for root, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(root, name)
+            files[os.path.relpath(path, folder)] = open(path, "rb").read()
+    return files
 
 
 def fields(record):
@@ -64,6 +71,9 @@ def check_case(program, case_dir):
     args = open(args_path).read().splitlines() if os.path.exists(args_path) else ["sample.DSC"]
     plain = run(program, case_dir, args)
     titled = run(program, case_dir, ["--header"] + args)
+    with tempfile.TemporaryDirectory(prefix="specrow-header-") as layout_dir:
+        prepare(case_dir, layout_dir)
+        laid_out = files_below(layout_dir)
     failures = []
     for what, a, b in zip(("standard output", "standard error", "exit status"), plain, titled):
         if a != b:
@@ -74,6 +84,10 @@ def check_case(program, case_dir):
     for name in sorted(set(without) & set(with_titles)):
         a, b = without[name], with_titles[name]
         if a == b:
+            # Only a CSV that the runs left as the case laid it out, or that
+            # holds no row, may stay the same.
+            if name.endswith(".csv") and a and a != laid_out.get(name):
+                failures.append(f"{name} gained no title line under --header: {a[:200]!r}")
             continue
         title = b[: len(b) - len(a)]
         if not name.endswith(".csv") or not a or not b.endswith(a) or not title.endswith(b"\n"):
@@ -85,7 +99,7 @@ def check_case(program, case_dir):
 
 def main():
     program, (cases_dir,) = program_and_rest(sys.argv[1:])
-    results = []
+    chosen = []
     for name in sorted(os.listdir(cases_dir)):
         case_dir = os.path.join(cases_dir, name)
         args_path = os.path.join(case_dir, "args")
@@ -96,13 +110,18 @@ def main():
         if len(args) != 1 or args[0].startswith("-") or (program.windows and args[0] == "/?") or any(
                 SECOND_AXIS_FILE.search(text) for text in descriptions):
             continue
-        if program.windows and os.path.exists(os.path.join(case_dir, "skip" + WINDOWS)):
-            continue
-        results.append((name, check_case(program, case_dir)))
-    if not results:
+        chosen.append(name)
+    if not chosen:
         print("no case names one spectrum")
         return 1
-    return report(results)
+
+    def check(name):
+        case_dir = os.path.join(cases_dir, name)
+        skip_path = os.path.join(case_dir, "skip" + WINDOWS)
+        if program.windows and os.path.exists(skip_path):
+            return skip(open(skip_path).read().splitlines()[0])
+        return check_case(program, case_dir)
+    return report(((name, check(name)) for name in chosen), program)
 
 
 if __name__ == "__main__":

@@ -23,8 +23,11 @@ WRAPPER
 chmod +x "$work/specrow"
 status=0
 python3 "$here/end_to_end.py" "$work/specrow" "$here/cases" || status=1
-# valgrind needs more address space than the 1 GiB limit leaves.
-python3 "$here/failure_cases.py" "$work/specrow" --address-limit=none || status=1
+# valgrind needs more address space than the 1 GiB limit leaves, and more
+# descriptors than six (it cannot start with so few).
+python3 "$here/failure_cases.py" "$work/specrow" --address-limit=none \
+  "--skip=output_past_file_size_limit_few_descriptors:valgrind cannot start with six descriptors" \
+  || status=1
 echo "valgrind logs: $work/logs"
 grep -h -e "ERROR SUMMARY" -e "in use at exit" "$work"/logs/*.log | sed 's/^==[0-9]*== *//' |
   sort | uniq -c

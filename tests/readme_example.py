@@ -21,7 +21,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from end_to_end import program_and_rest  # noqa: E402
+from end_to_end import afresh, program_and_rest  # noqa: E402
 
 COMMAND = re.compile(r"\./build/specrow ((?:--[\w-]+ )*)examples/([\w.-]+)\.DSC"
                      r" && head -n (\d+) examples/\2\.csv$")
@@ -42,13 +42,20 @@ def fenced_blocks(text):
     return blocks
 
 
-def run_example(program, examples, options, name, lines):
-    with tempfile.TemporaryDirectory(prefix="specrow-readme-") as run_dir:
+def run_example(program, examples, options, name, lines, retried):
+    def lay_out(run_dir):
         shutil.copytree(examples, os.path.join(run_dir, "examples"))
+
+    with tempfile.TemporaryDirectory(prefix="specrow-readme-") as run_dir:
+        lay_out(run_dir)
         # One stream, as a terminal shows it: the tool flushes standard output
         # before it writes to standard error.
-        result = program.run([*options, f"examples/{name}.DSC"], cwd=run_dir,
-                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+        result = program.run([*options, f"examples/{name}.DSC"], afresh(run_dir, lay_out),
+                             cwd=run_dir, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                             timeout=60)
+        if program.take_retries():
+            print(f"retried {name}")
+            retried.append(name)
         if result.returncode != 0:
             return None, f"exit status {result.returncode}"
         with open(os.path.join(run_dir, "examples", name + ".csv"), "rb") as f:
@@ -60,7 +67,7 @@ def main():
     program, words = program_and_rest(sys.argv[1:])
     readme, examples = (os.path.abspath(p) for p in words[:2])
     text = open(readme, encoding="utf-8").read()
-    failures, checked = [], []
+    failures, checked, retried = [], [], []
 
     blocks = fenced_blocks(text)
     for i, block in enumerate(blocks):
@@ -73,7 +80,7 @@ def main():
         if i + 1 == len(blocks):
             failures.append(f"{name}: no output block after the command")
             continue
-        actual, error = run_example(program, examples, options, name, lines)
+        actual, error = run_example(program, examples, options, name, lines, retried)
         if error:
             failures.append(f"{name}: {error}")
         elif actual != blocks[i + 1]:
@@ -88,6 +95,11 @@ def main():
                 os.path.join(os.path.dirname(readme), target)):
             failures.append(f"the README links to {target}, which does not exist")
 
+    # As for the cases, wine may start more than one run in a hundred again
+    # only by a fault of its own.
+    if len(retried) * 100 > len(checked):
+        failures.append(f"the emulator had to start {len(retried)} of {len(checked)} examples "
+                        "again: more than one in a hundred")
     for failure in failures:
         print("FAIL " + failure)
     print(f"README examples checked: {', '.join(checked) or 'none'}")

@@ -25,4 +25,9 @@ long long read_at(std::FILE* file, unsigned char* out, std::size_t size, std::ui
 // Puts the stream at `offset` bytes from the file's start; false with errno set.
 bool seek_to(std::FILE* file, std::uint64_t offset);
 
+// Whether the open stream `file` is a directory, which Linux and macOS open
+// for reading like a file and refuse only at the first read. Leaves errno as
+// it was.
+bool is_directory(std::FILE* file);
+
 #endif

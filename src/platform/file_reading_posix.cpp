@@ -34,3 +34,12 @@ bool seek_to(std::FILE* file, std::uint64_t offset)
 {
     return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
 }
+
+bool is_directory(std::FILE* file)
+{
+    const int saved_errno = errno;
+    struct stat status;
+    const bool directory = fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode);
+    errno = saved_errno;
+    return directory;
+}

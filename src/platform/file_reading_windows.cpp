@@ -1,6 +1,7 @@
 #include "platform/file_reading.h"
 
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -61,4 +62,16 @@ long long read_at(std::FILE* file, unsigned char* out, std::size_t size, std::ui
 bool seek_to(std::FILE* file, std::uint64_t offset)
 {
     return _fseeki64(file, static_cast<long long>(offset), SEEK_SET) == 0;
+}
+
+// Windows opens no directory as a stream; asked all the same, so that one
+// never reaches the reads.
+bool is_directory(std::FILE* file)
+{
+    const int saved_errno = errno;
+    struct _stat64 status;
+    const bool directory =
+        _fstat64(_fileno(file), &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFDIR;
+    errno = saved_errno;
+    return directory;
 }
