@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
-"""Checks that the README shows what specrow really writes for the examples.
+"""Checks that the README, and the documents beside it, show what specrow really
+writes for the examples.
 
-usage: readme_example.py SPECROW README EXAMPLES_DIR [--run-with=WORD ...]
+usage: readme_example.py SPECROW README EXAMPLES_DIR [DOCUMENT ...] [--run-with=WORD ...]
 
-Every fenced block of the README whose last line runs
+Every fenced block of the README or of a DOCUMENT whose last line runs
     ./build/specrow [OPTION ...] examples/NAME.DSC && head -n N examples/NAME.csv
 must be followed by a block holding exactly what that prints: the tool's messages
 and verdict, then the first N lines of the CSV. The run happens on a copy of the
 examples, so the source tree is not written. The first-screen example (sample) must
-be among them, and the files the README links to must exist. A Windows binary
+be among the README's, every example set of EXAMPLES_DIR must be shown in one of
+the files (one that moved is never dropped unseen), and the files each links to,
+relative to its own folder, must exist. A Windows binary
 runs as end_to_end.py runs it.
 """
 
@@ -63,12 +66,11 @@ def run_example(program, examples, options, name, lines, retried):
         return (result.stdout + head).decode(), None
 
 
-def main():
-    program, words = program_and_rest(sys.argv[1:])
-    readme, examples = (os.path.abspath(p) for p in words[:2])
-    text = open(readme, encoding="utf-8").read()
-    failures, checked, retried = [], [], []
-
+def check_document(program, path, examples, failures, retried):
+    """Checks the examples and links of one Markdown file; returns the examples' names."""
+    text = open(path, encoding="utf-8").read()
+    label = os.path.basename(path)
+    checked = []
     blocks = fenced_blocks(text)
     for i, block in enumerate(blocks):
         last = block.rstrip("\n").splitlines()[-1] if block.strip() else ""
@@ -78,22 +80,41 @@ def main():
         options, name, lines = match.group(1).split(), match.group(2), int(match.group(3))
         checked.append(name)
         if i + 1 == len(blocks):
-            failures.append(f"{name}: no output block after the command")
+            failures.append(f"{label}, {name}: no output block after the command")
             continue
         actual, error = run_example(program, examples, options, name, lines, retried)
         if error:
-            failures.append(f"{name}: {error}")
+            failures.append(f"{label}, {name}: {error}")
         elif actual != blocks[i + 1]:
             diff = difflib.unified_diff(blocks[i + 1].splitlines(keepends=True),
-                                        actual.splitlines(keepends=True), "README", "specrow")
-            failures.append(f"{name}: the README's output differs:\n" + "".join(diff))
-    if "sample" not in checked:
-        failures.append("the README shows no output of examples/sample.DSC")
+                                        actual.splitlines(keepends=True), label, "specrow")
+            failures.append(f"{label}, {name}: the output shown differs:\n" + "".join(diff))
 
     for target in LINK.findall(text):
         if "://" not in target and not os.path.exists(
-                os.path.join(os.path.dirname(readme), target)):
-            failures.append(f"the README links to {target}, which does not exist")
+                os.path.join(os.path.dirname(path), target)):
+            failures.append(f"{label} links to {target}, which does not exist")
+    return checked
+
+
+def main():
+    program, words = program_and_rest(sys.argv[1:])
+    readme, examples, *documents = (os.path.abspath(p) for p in words)
+    failures, retried = [], []
+
+    checked = check_document(program, readme, examples, failures, retried)
+    if "sample" not in checked:
+        failures.append("the README shows no output of examples/sample.DSC")
+    shown = [f"README.md: {', '.join(checked) or 'none'}"]
+    for document in documents:
+        names = check_document(program, document, examples, failures, retried)
+        checked += names
+        if names:
+            shown.append(f"{os.path.basename(document)}: {', '.join(names)}")
+    for description in sorted(os.listdir(examples)):
+        name, suffix = os.path.splitext(description)
+        if suffix == ".DSC" and name not in checked:
+            failures.append(f"no file shows the output of examples/{description}")
 
     # As for the cases, wine may start more than one run in a hundred again
     # only by a fault of its own.
@@ -102,7 +123,7 @@ def main():
                         "again: more than one in a hundred")
     for failure in failures:
         print("FAIL " + failure)
-    print(f"README examples checked: {', '.join(checked) or 'none'}")
+    print("examples checked: " + "; ".join(shown))
     return 1 if failures else 0
 
 
