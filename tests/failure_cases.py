@@ -842,6 +842,18 @@ SLOW_PAIR_STDERR = SUCCEEDED_1 * 2 + b"*** 2 of 2 spectra converted ***\n"
 DRAWING = re.compile(rb"\r([^\r\n\033]*)\033\[K")
 
 
+def check_drawings_erased(stderr, failures):
+    """Nothing is written while a line is drawn, and none is left at the end."""
+    drawn = False
+    for piece in re.split(rb"(\r[^\r\n\033]*\033\[K)", stderr):
+        if DRAWING.fullmatch(piece):
+            drawn = piece != b"\r\033[K"
+        elif piece and drawn:
+            failures.append(f"{piece!r} written over a drawn line")
+    if drawn:
+        failures.append("the progress line was left drawn")
+
+
 def run_on_terminal(program, case, address_limit):
     """Standard error is a pseudo-terminal: the progress line is drawn while the
     run waits for a slow spectrum and erased before any other text; without the
@@ -894,15 +906,7 @@ def run_on_terminal(program, case, address_limit):
             if terminal:
                 if b"specrow: 0 of 2 spectra" not in drawings:
                     failures.append(f"no progress line drawn: {stderr!r}")
-                # Nothing is written while a line is drawn, and none is left at the end.
-                drawn = False
-                for piece in re.split(rb"(\r[^\r\n\033]*\033\[K)", stderr):
-                    if DRAWING.fullmatch(piece):
-                        drawn = piece != b"\r\033[K"
-                    elif piece and drawn:
-                        failures.append(f"{piece!r} written over a drawn line")
-                if drawn:
-                    failures.append("the progress line was left drawn")
+                check_drawings_erased(stderr, failures)
             elif drawings:
                 failures.append(f"drawings into a pipe: {drawings!r}")
             compare(f"standard error {where}, drawings removed", SLOW_PAIR_STDERR,
@@ -1057,14 +1061,7 @@ def run_single_on_terminal(program, case, address_limit):
         percents = [int(m.group(1)) for m in shown]
         if percents != sorted(percents) or percents[-1] > 100:
             failures.append(f"the progress went {percents}")
-    drawn = False
-    for piece in re.split(rb"(\r[^\r\n\033]*\033\[K)", stderr):
-        if DRAWING.fullmatch(piece):
-            drawn = piece != b"\r\033[K"
-        elif piece and drawn:
-            failures.append(f"{piece!r} written over a drawn line")
-    if drawn:
-        failures.append("the progress line was left drawn")
+    check_drawings_erased(stderr, failures)
     compare("standard error, drawings removed", SUCCEEDED_FIFO, DRAWING.sub(b"", stderr),
             failures)
     return failures
