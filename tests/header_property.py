@@ -9,7 +9,9 @@ Both runs must write the same standard output and error, end with the same statu
 leave the same files, except that a CSV with rows begins with one more line under
 --header: a title line that reads as one CSV record (RFC 4180) with as many fields as
 the CSV's first row. A CSV without rows stays empty. The cases whose description has
-YTYP IGD are left out, since --header reads their second axis file. Fails when no case
+YTYP IGD are left out, since --header reads their second axis file, and so are those
+whose ESP or WinEPR parameter file (.par) lacks the second axis (XYLB, XYWI) that the
+titles need, since --header refuses them. Fails when no case
 is run. A Windows binary runs as end_to_end.py runs it, without the cases that hold
 skip.windows.
 """
@@ -26,6 +28,17 @@ from end_to_end import (RESERVED, WINDOWS, case_files, data_bytes,  # noqa: E402
                         program_and_rest, report)
 
 SECOND_AXIS_FILE = re.compile(rb"(?m)^[ \t]*YTYP[ \t]IGD")
+PAR_LINE = re.compile(rb"^[ \t]*([^ \t*][^ \t]*)[ \t]*(.*?)[ \t]*$")
+
+
+def lacks_second_axis(par_text):
+    values = {}
+    for line in re.split(rb"[\r\n]", par_text):
+        if match := PAR_LINE.match(line):
+            values[match.group(1)] = match.group(2)
+    flags = values.get(b"JSS", b"0")
+    two_dimensional = flags.isdigit() and int(flags) & 4096
+    return two_dimensional and not (b"XYLB" in values and b"XYWI" in values)
 
 
 def prepare(case_dir, run_dir):
@@ -93,8 +106,11 @@ def main():
         descriptions = [open(os.path.join(case_dir, f), "rb").read()
                         for f in case_files(case_dir) if f.lower().endswith(".dsc")]
         # An option alone ("/?" is one on Windows) names no spectrum.
+        parameters = [open(os.path.join(case_dir, f), "rb").read()
+                      for f in case_files(case_dir) if f.lower().endswith(".par")]
         if len(args) != 1 or args[0].startswith("-") or (program.windows and args[0] == "/?") or any(
-                SECOND_AXIS_FILE.search(text) for text in descriptions):
+                SECOND_AXIS_FILE.search(text) for text in descriptions) or any(
+                lacks_second_axis(text) for text in parameters):
             continue
         if program.windows and os.path.exists(os.path.join(case_dir, "skip" + WINDOWS)):
             continue
