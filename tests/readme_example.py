@@ -5,6 +5,7 @@ usage: readme_example.py SPECROW README EXAMPLES_DIR [--run-with=WORD ...]
 
 Every fenced block of the README whose last line runs
     ./build/specrow [OPTION ...] examples/NAME.DSC && head -n N examples/NAME.csv
+(or examples/NAME.par, an ESP or WinEPR pair)
 must be followed by a block holding exactly what that prints: the tool's messages
 and verdict, then the first N lines of the CSV. The run happens on a copy of the
 examples, so the source tree is not written. The first-screen example (sample) must
@@ -23,7 +24,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from end_to_end import program_and_rest  # noqa: E402
 
-COMMAND = re.compile(r"\./build/specrow ((?:--[\w-]+ )*)examples/([\w.-]+)\.DSC"
+COMMAND = re.compile(r"\./build/specrow ((?:--[\w-]+ )*)examples/([\w.-]+)\.(DSC|par)"
                      r" && head -n (\d+) examples/\2\.csv$")
 LINK = re.compile(r"\]\(([^)\s]+)\)")
 
@@ -42,12 +43,12 @@ def fenced_blocks(text):
     return blocks
 
 
-def run_example(program, examples, options, name, lines):
+def run_example(program, examples, options, name, suffix, lines):
     with tempfile.TemporaryDirectory(prefix="specrow-readme-") as run_dir:
         shutil.copytree(examples, os.path.join(run_dir, "examples"))
         # One stream, as a terminal shows it: the tool flushes standard output
         # before it writes to standard error.
-        result = program.run([*options, f"examples/{name}.DSC"], cwd=run_dir,
+        result = program.run([*options, f"examples/{name}.{suffix}"], cwd=run_dir,
                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
         if result.returncode != 0:
             return None, f"exit status {result.returncode}"
@@ -68,12 +69,13 @@ def main():
         match = COMMAND.search(last)
         if not match:
             continue
-        options, name, lines = match.group(1).split(), match.group(2), int(match.group(3))
+        options, name, suffix = match.group(1).split(), match.group(2), match.group(3)
+        lines = int(match.group(4))
         checked.append(name)
         if i + 1 == len(blocks):
             failures.append(f"{name}: no output block after the command")
             continue
-        actual, error = run_example(program, examples, options, name, lines)
+        actual, error = run_example(program, examples, options, name, suffix, lines)
         if error:
             failures.append(f"{name}: {error}")
         elif actual != blocks[i + 1]:
