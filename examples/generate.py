@@ -10,6 +10,9 @@ nitroxide radical, stored big-endian (BSEQ BIG).
 sample_power: a power-saturation series: 7 field sweeps of 128 points at microwave
 powers from 0.02 to 200 mW, which are not evenly spaced and so are stored in the
 second axis file sample_power.YGF (YTYP IGD), little-endian.
+sample_winepr: the pair that Bruker's WinEPR writes, parameters sample_winepr.par (text,
+lines ending in CR LF) and values sample_winepr.spc (little-endian binary32): a
+one-dimensional sweep of 1024 points, the line of sample at half its height.
 
 The values come from fixed seeds, so running this again gives the same bytes.
 """
@@ -177,6 +180,23 @@ def main():
     text = description("sample_power", xpts, xmin, xwid, mwfq, "LIT", len(powers),
                        (powers, "Microwave Power", "mW"))
     write("sample_power", text, values, "LIT", powers)
+
+    rng = random.Random(20261235)
+    xpts, xmin, xwid, frequency = 1024, 3340.0, 100.0, 9.5
+    fields = sweep(xpts, xmin, xwid)
+    values = derivative_line(fields, centre_field(frequency * 1e9, 2.0023), 3.0, 500.0, 4.0, rng)
+    values = [struct.unpack("<f", struct.pack("<f", v))[0] for v in values]
+    par = [
+        "DOS  Format", f"ANZ {xpts}", f"MIN {min(values):.6f}", f"MAX {max(values):.6f}",
+        "JSS 0", f"GST {xmin:.6f}", f"GSI {xwid:.6f}", "JUN G", "JON specrow",
+        "JDA 12/31/2026", "JTM 09:00", "JEX field-sweep", f"RES {xpts}", "JSD 1",
+        f"HCF {xmin + xwid / 2:.6f}", f"HSW {xwid:.6f}", "RCT 40.960000", "RTC 10.240000",
+        "RRG 1.002374e+004", "RMA 1.000000", f"MF  {frequency:.6f}", "MP  2.000e-001",
+    ]
+    with open(os.path.join(HERE, "sample_winepr.par"), "wb") as f:
+        f.write("".join(line + "\r\n" for line in par).encode())
+    with open(os.path.join(HERE, "sample_winepr.spc"), "wb") as f:
+        f.write(struct.pack(f"<{xpts}f", *values))
 
 
 if __name__ == "__main__":

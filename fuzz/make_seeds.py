@@ -151,6 +151,27 @@ SEEDS = {
         "list_mixed": struct.pack("<dB", -1.0, 5) + struct.pack(
             "<12d", 1.5, -2.25, 3.0, 0.0, 4.125, -5.0, 6.0625, 1e-12, 1e9, float("inf"), -0.1, 2.5),
     },
+    "par": {
+        # flags byte (1: titles), the data file's size in five bytes, then the text
+        name: struct.pack("<BQ", flags, size)[:6] + text
+        for name, flags, size, text in (
+            ("winepr_crlf", 0, 12, b"DOS  Format\r\nANZ 3\r\nJSS 0\r\nGST 3390.000000\r\n"
+                                   b"GSI 20.000000\r\nJUN G\r\nMF  9.500000\r\n"),
+            ("esp_cr_no_count", 0, 4096, b"JSS  2\rADEV  1\rVERS  772\rGST  9.996340e+02\r"
+                                        b"GSI  3.000000e+03\rHCF  2.500000e+03\r"
+                                        b"HSW  3.000000e+03\rRRG  1.000000e+04\r"),
+            ("two_dimensional_titles", 1, 24,
+             b"DOS  Format\rJSS 4096\rSSX 3\rSSY 2\rXXLB 3390\rXXWI 20\rXYLB 15\r"
+             b"XYWI 1\rXXUN G\rXYUN dB\rMF  9.790000\r"),
+            ("centre_and_sweep", 0, 8, b"HCF 3400\nHSW 20\nRES 2\nMF 9.4\n"),
+            ("comments_mixed_ends", 0, 64,
+             b"* GSI 9\r\n\r\n \t \rDOS\tFormat\nGST\t 1 \t\r\nGSI 1\r  *x\nGST 2\0junk\r"),
+            ("no_width", 0, 64, b"GST 3390\rHCF 3400\rJSS 4096\rSSX 0\r"),
+            ("refusals", 1, 3, b"XXLB 1\rGSI 5\rHSW 0x10\rRES 2147483648\rJSS -1\rMF nan\r"),
+            ("short_and_huge", 0, 1 << 35, b"GST 1\rGSI 2\rJSS 4096\rSSX 2147483647\r"
+                                           b"SSY 2147483647\r"),
+        )
+    },
     "names": {
         "description_name": b"sample.DSC",
         "both_suffixes": b"sample.DTA.DSC",

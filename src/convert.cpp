@@ -178,10 +178,16 @@ long long convert(std::FILE* data, const epr_parameters& params, std::FILE* out,
         second.values = second_bytes.block.get();
     }
 
-    file_bytes bytes;
-    if (!read_reported(data, bytes, SIZE_MAX, cpus, messages))
-        return 0;
+    // Past the records a pair declares, its data file is not read.
     const std::size_t width = rows->stored.value_bytes;
+    const std::size_t record_bytes = rows->points * rows->stored.values_per_point * width;
+    const std::size_t declared =
+        params.records > 0 && static_cast<std::size_t>(params.records) <= SIZE_MAX / record_bytes
+            ? static_cast<std::size_t>(params.records) * record_bytes
+            : SIZE_MAX;
+    file_bytes bytes;
+    if (!read_reported(data, bytes, declared, cpus, messages))
+        return 0;
     const std::size_t values = bytes.size / width;  // a partial value is never converted
     const std::size_t record_values = rows->points * rows->stored.values_per_point;
     rows->records = values / record_values;

@@ -33,6 +33,9 @@ struct epr_parameters {
     std::string yfmt;   // YFMT: format of one second-axis value, as XFMT
     double ymin = 0.0;  // YMIN: second-axis value of the first record
     double ywid = 0.0;  // YWID: second-axis distance from the first to the last record
+    // The records to convert: 0 for every complete record the data file holds
+    // (a BES3T description declares none); an ESP or WinEPR pair declares them.
+    int records = 0;
 };
 
 // 1 once a description has declared big-endian data ("BSEQ BIG"); never reset

@@ -19,4 +19,14 @@ std::string base_name(std::string argument);
 // once each, by the same rule.
 std::string lower_case_base_name(std::string base);
 
+// What an ESP or WinEPR file name ends with: ".par" or ".spc" in any case
+// of its letters, after at least one byte; none otherwise.
+enum class esp_suffix { none, par, spc };
+esp_suffix esp_suffix_of(std::string_view name);
+
+// The suffix of the other file of an ESP or WinEPR pair: ".spc" for a
+// ".par" and ".par" for a ".spc", each letter in the case of the letter in
+// its place in `suffix` (".PAR" gives ".SPC", ".Spc" gives ".Par").
+std::string partner_suffix(std::string_view suffix);
+
 #endif

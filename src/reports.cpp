@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "esp_parameters.h"
 #include "printable.h"
 
 namespace {
@@ -118,4 +119,58 @@ void print_not_a_field_unit(std::string& out, std::string_view path, std::string
     else
         append_format(out, "... %s: XUNI %s is not a field unit; the first column is kept\n",
                       printable(path).c_str(), printable(unit).c_str());
+}
+
+void print_par_refusal(std::string& out, std::string_view par_path, std::string_view data_path,
+                       const par_refusal& refusal)
+{
+    const std::string par = printable(par_path);
+    const std::string keyword = printable(refusal.keyword);
+    const std::string value = printable(refusal.value);
+    switch (refusal.problem) {
+    case par_problem::none:
+        return;
+    case par_problem::no_width:
+        append_format(out, "... %s: no sweep width (GSI, HSW or XXWI)\n", par.c_str());
+        break;
+    case par_problem::no_start:
+        append_format(out, "... %s: no sweep start beside its width (XXLB, GST or HCF)\n",
+                      par.c_str());
+        break;
+    case par_problem::not_number:
+        append_format(out, "... %s: %s is not a number (%s)\n", par.c_str(), keyword.c_str(),
+                      value.c_str());
+        break;
+    case par_problem::not_integer:
+        append_format(out, "... %s: %s is not an integer (%s)\n", par.c_str(), keyword.c_str(),
+                      value.c_str());
+        break;
+    case par_problem::not_positive:
+        append_format(out, "... %s: %s is not a positive integer (%s)\n", par.c_str(),
+                      keyword.c_str(), value.c_str());
+        break;
+    case par_problem::missing:
+        append_format(out, "... %s: no %s for a two-dimensional set (JSS 4096)\n", par.c_str(),
+                      keyword.c_str());
+        break;
+    case par_problem::no_second_axis:
+        append_format(out, "... %s: no second axis for the titles (XYLB and XYWI)\n",
+                      par.c_str());
+        break;
+    case par_problem::no_values:
+        append_format(out, "... %s: holds no value\n", printable(data_path).c_str());
+        break;
+    case par_problem::too_many_values:
+        append_format(out, "... %s: holds %llu values, more than one record may\n",
+                      printable(data_path).c_str(),
+                      static_cast<unsigned long long>(refusal.values));
+        break;
+    case par_problem::short_data:
+        append_format(out, "... %s: shorter than declared (%llu of %llu values)\n",
+                      printable(data_path).c_str(),
+                      static_cast<unsigned long long>(refusal.values),
+                      static_cast<unsigned long long>(refusal.declared));
+        break;
+    }
+    print_exit_text(out);
 }

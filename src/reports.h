@@ -10,6 +10,8 @@
 
 #include "platform/printf_format.h"
 
+struct par_refusal;
+
 // Appends what printf writes for `format` and the arguments. `format` is
 // always a literal of the program's own.
 void append_format(std::string& text, const char* format, ...) SPECROW_PRINTF_FORMAT(2, 3);
@@ -52,6 +54,22 @@ void print_no_second_axis_file(std::string& out, std::string_view path);
 // "... PATH: XUNI UNIT is not a field unit; the first column is kept", or for
 // no XUNI "... PATH: no XUNI; the first column is kept", and a line feed.
 void print_not_a_field_unit(std::string& out, std::string_view path, std::string_view unit);
+
+// Why an ESP or WinEPR pair is not converted, as "... PATH: " and the rule,
+// then the exit text. PATH is `par_path` for what the .par file says:
+//   no sweep width (GSI, HSW or XXWI)
+//   no sweep start beside its width (XXLB, GST or HCF)
+//   KEY is not a number (VALUE)
+//   KEY is not an integer (VALUE)
+//   KEY is not a positive integer (VALUE)
+//   no KEY for a two-dimensional set (JSS 4096)
+//   no second axis for the titles (XYLB and XYWI)
+// and `data_path` for what the data file holds:
+//   holds no value
+//   holds N values, more than one record may
+//   shorter than declared (N of M values)
+void print_par_refusal(std::string& out, std::string_view par_path, std::string_view data_path,
+                       const par_refusal& refusal);
 
 // "PROGRAM: Error allocating memory" and a line feed.
 void print_no_memory(std::string& out, std::string_view program);

@@ -42,6 +42,54 @@ spectrum_paths paths_of(const std::string& base, bool lower_case, const std::str
             base + (lower_case ? ".ygf" : ".YGF")};
 }
 
+// The first of `candidates` that exists, with its size, or the first one
+// with -1.
+std::string first_existing(const std::vector<std::string>& candidates, long long& bytes)
+{
+    for (const std::string& candidate : candidates) {
+        if (!file_missing(candidate, bytes))
+            return candidate;
+    }
+    bytes = -1;
+    return candidates.front();
+}
+
+// The ESP or WinEPR pair of `argument`, as find_pair describes it; false for a
+// base name that lacks either file.
+bool find_esp_pair(const std::string& argument, const std::string& output_dir,
+                   spectrum_paths& paths, long long& data_bytes)
+{
+    const esp_suffix named = esp_suffix_of(argument);
+    const std::size_t base_size = argument.size() - (named == esp_suffix::none ? 0 : 4);
+    const std::string base = argument.substr(0, base_size);
+    const std::string suffix = argument.substr(base_size);
+    std::vector<std::string> data_names;
+    if (named == esp_suffix::spc)
+        data_names.push_back(argument);
+    if (named == esp_suffix::par)
+        data_names.push_back(base + partner_suffix(suffix));
+    data_names.push_back(base + ".spc");
+    data_names.push_back(base + ".SPC");
+    paths.data = first_existing(data_names, data_bytes);
+    if (data_bytes < 0 && named == esp_suffix::none)
+        return false;
+    std::vector<std::string> description_names;
+    if (named == esp_suffix::par)
+        description_names.push_back(argument);
+    description_names.push_back(base + partner_suffix(paths.data.substr(base_size)));
+    description_names.push_back(base + ".par");
+    description_names.push_back(base + ".PAR");
+    long long description_bytes = 0;
+    paths.description = first_existing(description_names, description_bytes);
+    if (description_bytes < 0 && named == esp_suffix::none)
+        return false;
+    paths.format = spectrum_format::esp;
+    paths.output = output_path(base, output_dir);
+    paths.axis.clear();
+    paths.second_axis.clear();
+    return true;
+}
+
 bool ends_with(std::string_view text, std::string_view end)
 {
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
@@ -61,13 +109,25 @@ void collect_pairs(const std::string& folder, std::vector<std::string>& found)
             collect_pairs(path, found);
             continue;
         }
-        if (entry.kind != entry_kind::file ||
-            !(ends_with(entry.name, ".DSC") || ends_with(entry.name, ".dsc")))
+        if (entry.kind != entry_kind::file)
             continue;
         long long data_bytes = 0;
-        find_pair(path, std::string(), data_bytes);
-        if (data_bytes >= 0)
-            found.push_back(path);
+        if (ends_with(entry.name, ".DSC") || ends_with(entry.name, ".dsc")) {
+            find_pair(path, std::string(), data_bytes);
+            if (data_bytes >= 0)
+                found.push_back(path);
+            continue;
+        }
+        if (esp_suffix_of(entry.name) != esp_suffix::par ||
+            find_pair(path, std::string(), data_bytes).format != spectrum_format::esp ||
+            data_bytes < 0)
+            continue;
+        // A BES3T pair of the same base name is the one the name stands for.
+        if (find_pair(path.substr(0, path.size() - 4), std::string(), data_bytes).format ==
+                spectrum_format::bes3t &&
+            data_bytes >= 0)
+            continue;
+        found.push_back(path);
     }
 }
 
@@ -84,6 +144,8 @@ spectrum_paths find_pair(const std::string& argument, const std::string& output_
     const spectrum_paths lower = paths_of(lower_case_base_name(base), true, output_dir);
     if (!file_missing(lower.data, data_bytes))
         return lower;
+    if (spectrum_paths esp; find_esp_pair(argument, output_dir, esp, data_bytes))
+        return esp;
     data_bytes = -1;
     return paths;
 }
@@ -104,6 +166,20 @@ file_handle open_data(const std::string& argument, const std::string& output_dir
     if (error == ENOENT) {
         data.reset(open_file(lower_base + ".dta", "rb"));
         refuse_directory(data);
+        // Only where no BES3T data file exists in either case may the name
+        // stand for an ESP or WinEPR pair.
+        long long data_bytes = 0;
+        spectrum_paths esp;
+        if (!data && errno == ENOENT && find_esp_pair(argument, output_dir, esp, data_bytes)) {
+            paths = esp;
+            data.reset(open_file(paths.data, "rb"));
+            refuse_directory(data);
+            if (!data)
+                print_cannot_read(out, paths.data, errno);
+            else
+                errno = 0;
+            return data;
+        }
     }
     if (!data) {
         if (error == ENOENT && is_directory(argument))

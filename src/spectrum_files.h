@@ -13,8 +13,10 @@
 
 #include "platform/file_place.h"
 
-// How a pair stores its spectrum; the files found choose the reader.
-enum class spectrum_format { bes3t };
+// How a pair stores its spectrum; the files found choose the reader: a BES3T
+// description and data file (NAME.DSC, NAME.DTA), or the parameter and value
+// files of ESP and WinEPR (NAME.par, NAME.spc), which have no axis files.
+enum class spectrum_format { bes3t, esp };
 
 // The files of one spectrum, as the argument names them.
 struct spectrum_paths {
@@ -36,27 +38,35 @@ using file_handle = std::unique_ptr<std::FILE, file_closer>;
 using input_places = std::unordered_map<file_place, std::string, file_place_hash>;
 
 // The pair `argument` stands for, as a run will open it, looked at without
-// opening anything: the upper-case pair, or the lower-case one where the
-// upper-case data file does not exist and the lower-case one does. Its CSV
-// is beside the data, or with an `output_dir` there, under the last
-// component of the base name. `data_bytes` receives the data file's size (0
-// when it is not a regular file), or -1 when no data file answers.
+// opening anything: the upper-case BES3T pair, or the lower-case one where
+// the upper-case data file does not exist and the lower-case one does, or
+// where neither exists an ESP or WinEPR pair. That pair is the one an
+// argument ending in ".par" or ".spc" (in any case) names, or the one of a
+// base name whose value file and parameter file both exist; its value file
+// is the argument itself, else NAME.spc with the case of the argument's
+// suffix, NAME.spc, NAME.SPC; its parameter file likewise. Its CSV is beside
+// the data, or with an `output_dir` there, under the last component of the
+// base name. `data_bytes` receives the data file's size (0 when it is not a
+// regular file), or -1 when no data file answers.
 spectrum_paths find_pair(const std::string& argument, const std::string& output_dir,
                          long long& data_bytes);
 
 // Opens the data file of the pair `argument` stands for and sets `paths` to
-// that pair's files: the upper-case data file, or where it does not exist at
-// all the lower-case one; a data file that is a directory is refused. On failure appends a report to `out` and returns
-// null: on a folder the argument names where no data file answers, that it
-// is a folder (with `recursive`: that no pair is below it), else on the
-// upper-case data file.
+// that pair's files, chosen as find_pair chooses them. On failure appends a
+// report to `out` and returns null: on a folder the argument names where no
+// data file answers, that it is a folder (with `recursive`: that no pair is
+// below it), else on the ESP or WinEPR value file of an argument that names
+// one, else on the upper-case BES3T data file. A data file that is a directory
+// is refused.
 file_handle open_data(const std::string& argument, const std::string& output_dir,
                       bool recursive, spectrum_paths& paths, std::string& out);
 
 // The names a run converts: each name as it is, but with `recursive` a
 // folder that no pair answers to stands for every pair below it (NAME.DSC or
-// NAME.dsc whose data file a single name would find), in sorted path order,
-// links to folders not followed; a folder without pairs stays as it is.
+// NAME.dsc whose data file a single name would find, and NAME.par in any case
+// whose ESP or WinEPR pair it would find, unless the base name NAME finds a
+// BES3T pair, which would take the same CSV), in sorted path order, links to
+// folders not followed; a folder without pairs stays as it is.
 std::vector<std::string> expand_folders(const std::vector<std::string>& names, bool recursive);
 
 // Empty when `dir` is a folder the CSVs can be written into; else the text of

@@ -1,14 +1,18 @@
 #include "spectrum_run.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <string_view>
+#include <vector>
 
 #include "convert.h"
 #include "description.h"
+#include "esp_parameters.h"
+#include "platform/file_reading.h"
 #include "platform/file_names.h"
 #include "printable.h"
 #include "reports.h"
@@ -92,6 +96,36 @@ void write_to_stdout(const run_settings& settings, std::FILE* data,
     give_verdict(records, settings.options, run);
 }
 
+// Fills `params` from the description of the pair (the lines of an ESP or
+// WinEPR parameter file also into `par_lines`); false after the report that
+// ends the run.
+bool read_description(const spectrum_paths& paths, std::FILE* data, std::FILE* description,
+                      bool header, epr_parameters& params, std::vector<par_line>& par_lines,
+                      spectrum_run& run)
+{
+    if (paths.format == spectrum_format::bes3t) {
+        if (const int error = read_epr_parameters(params, description); error != 0) {
+            print_cannot_read(run.out, paths.description, error);
+            return false;
+        }
+        return true;
+    }
+    if (const int error = read_par_lines(description, par_lines); error != 0) {
+        print_cannot_read(run.out, paths.description, error);
+        return false;
+    }
+    // The values of a pair whose size is not known (a pipe) count as none:
+    // the number of points may rest on it.
+    std::uint64_t position = 0;
+    const std::uint64_t data_bytes = regular_file_rest(data, position);
+    const par_refusal refusal = esp_parameters(par_lines, data_bytes, header, params);
+    if (refusal.problem != par_problem::none) {
+        print_par_refusal(run.out, paths.description, paths.data, refusal);
+        return false;
+    }
+    return true;
+}
+
 void convert_spectrum(const run_settings& settings, const std::string& argument,
                       spectrum_run& run)
 {
@@ -118,8 +152,9 @@ void convert_spectrum(const run_settings& settings, const std::string& argument,
         run.status = 1;
         return;
     }
-    if (const int error = read_epr_parameters(*params, description.get()); error != 0) {
-        print_cannot_read(run.out, paths.description, error);
+    std::vector<par_line> par_lines;
+    if (!read_description(paths, data.get(), description.get(), options.header, *params,
+                          par_lines, run)) {
         run.status = 1;
         return;
     }

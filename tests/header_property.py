@@ -10,9 +10,10 @@ leave the same files, except that a CSV with rows begins with one more line unde
 --header: a title line that reads as one CSV record (RFC 4180) with as many fields as
 the CSV's first row; a CSV with rows that gains none fails. A CSV without rows stays
 empty, and one the runs leave as the case laid it out stays so. The cases whose description has
-YTYP IGD are left out, since --header reads their second axis file. Fails when no case
-is run. A Windows binary runs as end_to_end.py runs it; the cases that hold
-skip.windows are reported as skipped.
+YTYP IGD are left out, since --header reads their second axis file, and so are those
+whose ESP or WinEPR parameter file (.par) lacks the second axis (XYLB, XYWI) that the
+titles need, since --header refuses them. Fails when no case is run. A Windows binary
+runs as end_to_end.py runs it; the cases that hold skip.windows are reported as skipped.
 """
 
 import csv
@@ -27,6 +28,17 @@ from end_to_end import (RESERVED, WINDOWS, afresh, case_files, data_bytes,  # no
                         program_and_rest, report, skip)
 
 SECOND_AXIS_FILE = re.compile(rb"(?m)^[ \t]*YTYP[ \t]IGD")
+PAR_LINE = re.compile(rb"^[ \t]*([^ \t*][^ \t]*)[ \t]*(.*?)[ \t]*$")
+
+
+def lacks_second_axis(par_text):
+    values = {}
+    for line in re.split(rb"[\r\n]", par_text):
+        if match := PAR_LINE.match(line):
+            values[match.group(1)] = match.group(2)
+    flags = values.get(b"JSS", b"0")
+    two_dimensional = flags.isdigit() and int(flags) & 4096
+    return two_dimensional and not (b"XYLB" in values and b"XYWI" in values)
 
 
 def prepare(case_dir, run_dir):
@@ -107,8 +119,11 @@ def main():
         descriptions = [open(os.path.join(case_dir, f), "rb").read()
                         for f in case_files(case_dir) if f.lower().endswith(".dsc")]
         # An option alone ("/?" is one on Windows) names no spectrum.
+        parameters = [open(os.path.join(case_dir, f), "rb").read()
+                      for f in case_files(case_dir) if f.lower().endswith(".par")]
         if len(args) != 1 or args[0].startswith("-") or (program.windows and args[0] == "/?") or any(
-                SECOND_AXIS_FILE.search(text) for text in descriptions):
+                SECOND_AXIS_FILE.search(text) for text in descriptions) or any(
+                lacks_second_axis(text) for text in parameters):
             continue
         chosen.append(name)
     if not chosen:

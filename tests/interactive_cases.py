@@ -524,6 +524,8 @@ PAIR_CSV = (b"3390.000000000,2.002223083,1.000000000\n"
             b"3400.000000000,1.996334191,2.000000000\n"
             b"3410.000000000,1.990479839,3.000000000\n")
 OK = b"*** Conversion succeeded rows=1 ***\n"
+ESP_PAIR = {"par": b"DOS  Format\r\nANZ 3\r\nGST 3390\r\nGSI 20\r\nMF 9.5\r\n",
+            "spc": struct.pack("<3f", 1.0, 2.0, 3.0)}
 
 LINK_CASES = [
     {   # DIR a link to the data's own folder: the CSV lands beside the data
@@ -542,6 +544,25 @@ LINK_CASES = [
         "stdout": (b"... cannot write to out/sample.csv: \n"
                    b"    ERROR the output is the same file as data/sample.DTA\nEXIT\n\n"),
         "status": 1, "outputs": {"data/sample.DTA": PAIR["DTA"]},
+    },
+    {   # the two files of an ESP or WinEPR pair are its inputs
+        "name": "esp_csv_linked_to_parameters_refused",
+        "files": {"data/sample.par": ESP_PAIR["par"], "data/sample.spc": ESP_PAIR["spc"],
+                  "out/keep": b""},
+        "links": {"out/sample.csv": "../data/sample.par"},
+        "args": ["-o", "out", "data/sample.spc"],
+        "stdout": (b"... cannot write to out/sample.csv: \n"
+                   b"    ERROR the output is the same file as data/sample.par\nEXIT\n\n"),
+        "status": 1, "outputs": {"data/sample.par": ESP_PAIR["par"]},
+    },
+    {
+        "name": "esp_csv_linked_to_values_refused",
+        "files": {"sample.PAR": ESP_PAIR["par"], "sample.SPC": ESP_PAIR["spc"]},
+        "links": {"out": ".", "out/sample.csv": "sample.SPC"},
+        "args": ["-o", "out", "sample"],
+        "stdout": (b"... cannot write to out/sample.csv: \n"
+                   b"    ERROR the output is the same file as sample.SPC\nEXIT\n\n"),
+        "status": 1, "outputs": {"sample.SPC": ESP_PAIR["spc"]},
     },
     {   # a link to a folder is not followed; one to a file is a file
         "name": "recursive_links_to_folders_not_followed",

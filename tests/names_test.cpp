@@ -60,4 +60,39 @@ TEST(RemoveSuffix, KeepsNamesLongerThanAnyBuffer)
     EXPECT_EQ(name, std::string(5000, 'n'));
 }
 
+TEST(EspSuffix, ParOrSpcInAnyCaseAfterOneByte)
+{
+    struct row {
+        const char* name;
+        esp_suffix expected;
+    };
+    const row rows[] = {
+        {"x.par", esp_suffix::par},    {"x.PAR", esp_suffix::par},
+        {"x.pAr", esp_suffix::par},    {"x.spc", esp_suffix::spc},
+        {"x.SPC", esp_suffix::spc},    {"x.Spc", esp_suffix::spc},
+        {"d/x.spc", esp_suffix::spc},  {"x.par.spc", esp_suffix::spc},
+        {".par", esp_suffix::none},    // nothing before the suffix
+        {"x.pa", esp_suffix::none},    {"xpar", esp_suffix::none},
+        {"x.par ", esp_suffix::none},  {"x.DSC", esp_suffix::none},
+        {"x.p\xc1r", esp_suffix::none},  // only ASCII letters have a case
+        {"", esp_suffix::none},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(esp_suffix_of(r.name), r.expected) << "name \"" << r.name << '"';
+}
+
+TEST(PartnerSuffix, TheOtherFileLetterByLetterInTheSameCase)
+{
+    struct row {
+        const char* suffix;
+        const char* partner;
+    };
+    const row rows[] = {
+        {".par", ".spc"}, {".PAR", ".SPC"}, {".Par", ".Spc"}, {".pAR", ".sPC"},
+        {".spc", ".par"}, {".SPC", ".PAR"}, {".sPc", ".pAr"},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(partner_suffix(r.suffix), r.partner) << "suffix \"" << r.suffix << '"';
+}
+
 }  // namespace

@@ -6,6 +6,7 @@ usage: readme_example.py SPECROW README EXAMPLES_DIR [DOCUMENT ...] [--run-with=
 
 Every fenced block of the README or of a DOCUMENT whose last line runs
     ./build/specrow [OPTION ...] examples/NAME.DSC && head -n N examples/NAME.csv
+(or examples/NAME.par, an ESP or WinEPR pair)
 must be followed by a block holding exactly what that prints: the tool's messages
 and verdict, then the first N lines of the CSV. The run happens on a copy of the
 examples, so the source tree is not written. The first-screen example (sample) must
@@ -26,7 +27,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from end_to_end import afresh, program_and_rest  # noqa: E402
 
-COMMAND = re.compile(r"\./build/specrow ((?:--[\w-]+ )*)examples/([\w.-]+)\.DSC"
+COMMAND = re.compile(r"\./build/specrow ((?:--[\w-]+ )*)examples/([\w.-]+)\.(DSC|par)"
                      r" && head -n (\d+) examples/\2\.csv$")
 LINK = re.compile(r"\]\(([^)\s]+)\)")
 
@@ -45,7 +46,7 @@ def fenced_blocks(text):
     return blocks
 
 
-def run_example(program, examples, options, name, lines, retried):
+def run_example(program, examples, options, name, suffix, lines, retried):
     def lay_out(run_dir):
         shutil.copytree(examples, os.path.join(run_dir, "examples"))
 
@@ -53,7 +54,7 @@ def run_example(program, examples, options, name, lines, retried):
         lay_out(run_dir)
         # One stream, as a terminal shows it: the tool flushes standard output
         # before it writes to standard error.
-        result = program.run([*options, f"examples/{name}.DSC"], afresh(run_dir, lay_out),
+        result = program.run([*options, f"examples/{name}.{suffix}"], afresh(run_dir, lay_out),
                              cwd=run_dir, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                              timeout=60)
         if program.take_retries():
@@ -77,12 +78,13 @@ def check_document(program, path, examples, failures, retried):
         match = COMMAND.search(last)
         if not match:
             continue
-        options, name, lines = match.group(1).split(), match.group(2), int(match.group(3))
+        options, name, suffix = match.group(1).split(), match.group(2), match.group(3)
+        lines = int(match.group(4))
         checked.append(name)
         if i + 1 == len(blocks):
             failures.append(f"{label}, {name}: no output block after the command")
             continue
-        actual, error = run_example(program, examples, options, name, lines, retried)
+        actual, error = run_example(program, examples, options, name, suffix, lines, retried)
         if error:
             failures.append(f"{label}, {name}: {error}")
         elif actual != blocks[i + 1]:
@@ -113,7 +115,7 @@ def main():
             shown.append(f"{os.path.basename(document)}: {', '.join(names)}")
     for description in sorted(os.listdir(examples)):
         name, suffix = os.path.splitext(description)
-        if suffix == ".DSC" and name not in checked:
+        if suffix in (".DSC", ".par") and name not in checked:
             failures.append(f"no file shows the output of examples/{description}")
 
     # As for the cases, wine may start more than one run in a hundred again

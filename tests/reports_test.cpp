@@ -1,9 +1,12 @@
 #include "reports.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "esp_parameters.h"
 
 namespace {
 
@@ -43,6 +46,45 @@ TEST(Reports, ShowOutsideTextPrintable)
         // longer than the first try of the formatting
         {printed([](std::string& out) { print_cannot_read(out, std::string(300, 'p'), EISDIR); }),
          "... cannot read " + std::string(300, 'p') + ": \n    ERROR Is a directory\nEXIT\n\n"},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(r.text, r.expected);
+}
+
+TEST(Reports, ParRefusalsNameTheFileAtFault)
+{
+    const auto refusal = [](par_problem problem, const char* keyword, const char* value,
+                            std::uint64_t values = 0, std::uint64_t declared = 0) {
+        return printed([&](std::string& out) {
+            print_par_refusal(out, "d/s\t.par", "d/s\t.spc",
+                              par_refusal{problem, keyword, value, values, declared});
+        });
+    };
+    struct row {
+        std::string text;
+        const char* expected;
+    };
+    const row rows[] = {
+        {refusal(par_problem::no_width, "", ""),
+         "... d/s\\011.par: no sweep width (GSI, HSW or XXWI)\nEXIT\n\n"},
+        {refusal(par_problem::no_start, "", ""),
+         "... d/s\\011.par: no sweep start beside its width (XXLB, GST or HCF)\nEXIT\n\n"},
+        {refusal(par_problem::not_number, "MF", "9\x1b[2J%s"),
+         "... d/s\\011.par: MF is not a number (9\\033[2J%s)\nEXIT\n\n"},
+        {refusal(par_problem::not_integer, "JSS", "0x1000"),
+         "... d/s\\011.par: JSS is not an integer (0x1000)\nEXIT\n\n"},
+        {refusal(par_problem::not_positive, "SSY", "-2"),
+         "... d/s\\011.par: SSY is not a positive integer (-2)\nEXIT\n\n"},
+        {refusal(par_problem::missing, "SSX", ""),
+         "... d/s\\011.par: no SSX for a two-dimensional set (JSS 4096)\nEXIT\n\n"},
+        {refusal(par_problem::no_second_axis, "", ""),
+         "... d/s\\011.par: no second axis for the titles (XYLB and XYWI)\nEXIT\n\n"},
+        {refusal(par_problem::no_values, "", ""), "... d/s\\011.spc: holds no value\nEXIT\n\n"},
+        {refusal(par_problem::too_many_values, "", "", 2147483648ULL),
+         "... d/s\\011.spc: holds 2147483648 values, more than one record may\nEXIT\n\n"},
+        {refusal(par_problem::short_data, "", "", 3, 4611686014132420609ULL),
+         "... d/s\\011.spc: shorter than declared (3 of 4611686014132420609 values)\nEXIT\n\n"},
+        {refusal(par_problem::none, "", ""), ""},
     };
     for (const row& r : rows)
         EXPECT_EQ(r.text, r.expected);
