@@ -1,0 +1,43 @@
+// Reading the values that a range of lines needs from a data file too large,
+// or too slow, to be held whole: the points of every record, block by block.
+#ifndef SPECROW_DATA_BLOCKS_H
+#define SPECROW_DATA_BLOCKS_H
+
+#include <cstddef>
+
+#include "rows.h"
+
+// How the data are cut into blocks: block i holds points [i * points, (i + 1)
+// * points) of every record (fewer in the last block), the stretch of each
+// record after that of the one before it.
+struct block_layout {
+    std::size_t points = 0;  // per block
+    std::size_t blocks = 0;
+    std::size_t bytes = 0;   // the room one block takes
+};
+
+// The layout for `rows` with blocks of at most `budget` bytes, but of one
+// point of every record at least; the points per block are a multiple of
+// `rows_per_step` where the budget allows it, so that no step of that many
+// lines spans two blocks. The whole data, when they fit, are one block.
+block_layout plan_blocks(const spectrum_rows& rows, std::size_t budget, std::size_t rows_per_step);
+
+// The points of block `index`.
+std::size_t first_point_of(const block_layout& layout, std::size_t index);
+std::size_t points_of(const spectrum_rows& rows, const block_layout& layout, std::size_t index);
+
+// The block `index` as it is held at `bytes`.
+data_block block_at(const spectrum_rows& rows, const block_layout& layout, std::size_t index,
+                    const unsigned char* bytes);
+
+enum class block_read { complete, read_error, data_shrank };
+
+// Reads the stretches of records [first_record, last_record) of block `index`
+// from `rows.file` into their places in the block held at `bytes`, at their
+// offsets, so that several threads may read parts of blocks at once. After
+// read_error, errno holds its cause; data_shrank says that the file ended
+// before a stretch that was there when the records were counted.
+block_read read_block(const spectrum_rows& rows, const block_layout& layout, std::size_t index,
+                      std::size_t first_record, std::size_t last_record, unsigned char* bytes);
+
+#endif
