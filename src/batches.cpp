@@ -40,10 +40,12 @@ constexpr unsigned max_workers = 16;
 constexpr std::size_t threaded_min_bytes = std::size_t{1} << 20;
 // A guess of one field's length with its comma, for sizing batches.
 constexpr std::size_t typical_field_bytes = 12;
-// The most bytes of values one block of data read from a file holds (data
-// blocks.h): each record's stretch in it is then long enough for its read to
-// cost little more than the copy, for thousands of records.
-constexpr std::size_t block_budget = std::size_t{8} << 20;
+// The most bytes of values one block of data read from a file holds
+// (data_blocks.h). Every record's stretch is one read, so the larger the block
+// the fewer the reads: at 16 MiB a spectrum of 4096 records is read a page of
+// each record at a time, and two blocks, the text buffers and the threads stay
+// well under 64 MiB in all.
+constexpr std::size_t block_budget = std::size_t{16} << 20;
 constexpr std::size_t block_slots = 2;
 constexpr std::size_t no_block = SIZE_MAX;
 
