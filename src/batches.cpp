@@ -46,6 +46,9 @@ constexpr std::size_t typical_field_bytes = 12;
 // each record at a time, and two blocks, the text buffers and the threads stay
 // well under 64 MiB in all.
 constexpr std::size_t block_budget = std::size_t{16} << 20;
+// With many records, the shortest stretch of each that a block holds (64
+// values of binary64): spectra of very many short records are held whole.
+constexpr std::size_t block_min_stretch = 512;
 constexpr std::size_t block_slots = 2;
 constexpr std::size_t no_block = SIZE_MAX;
 
@@ -104,14 +107,14 @@ std::unique_ptr<unsigned char[]> new_block(std::size_t bytes)
 }
 
 write_result write_single(const spectrum_rows& rows, std::FILE* out, write_progress* progress,
-                          std::size_t budget, std::string_view head)
+                          std::size_t budget, std::size_t min_stretch, std::string_view head)
 {
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[single_buffer_bytes]);
     if (!buffer)
         return {.no_memory = single_buffer_bytes};
     const bool held = rows.data != nullptr;
     const block_layout layout =
-        held ? held_layout(rows) : plan_blocks(rows, budget, single_step_rows);
+        held ? held_layout(rows) : plan_blocks(rows, budget, min_stretch, single_step_rows);
     std::unique_ptr<unsigned char[]> block;
     if (!held && !(block = new_block(layout.bytes)))
         return {.no_memory = layout.bytes};
@@ -429,7 +432,9 @@ write_result write_rows(const spectrum_rows& rows, std::FILE* out, const batch_p
 {
     if (rows.points == 0 || rows.records == 0)
         return {};
+    // A budget asked for is kept to, down to one point of every record.
     const std::size_t budget = plan.block_bytes != 0 ? plan.block_bytes : block_budget;
+    const std::size_t min_stretch = plan.block_bytes != 0 ? 0 : block_min_stretch;
     std::size_t rows_per_batch = std::clamp<std::size_t>(plan.rows_per_batch, 1, rows.points);
     std::size_t records_per_part = rows.records;
     std::size_t parts_per_row = 1;
@@ -443,11 +448,11 @@ write_result write_rows(const spectrum_rows& rows, std::FILE* out, const batch_p
                           : (rows.points + rows_per_batch - 1) / rows_per_batch;
     const std::size_t workers = std::min<std::size_t>(plan.workers, batches);
     if (workers < 2)
-        return write_single(rows, out, plan.progress, budget, head);
+        return write_single(rows, out, plan.progress, budget, min_stretch, head);
     // No batch may span two blocks.
     const bool held = rows.data != nullptr;
     const block_layout layout =
-        held ? held_layout(rows) : plan_blocks(rows, budget, rows_per_batch);
+        held ? held_layout(rows) : plan_blocks(rows, budget, min_stretch, rows_per_batch);
     if (!held && parts_per_row == 1 && layout.points < rows_per_batch) {
         rows_per_batch = layout.points;
         batches = (rows.points + rows_per_batch - 1) / rows_per_batch;
@@ -477,7 +482,7 @@ write_result write_rows(const spectrum_rows& rows, std::FILE* out, const batch_p
     } catch (const std::bad_alloc&) {
         run.reset();
         threads = std::vector<std::thread>();
-        return write_single(rows, out, plan.progress, budget, head);
+        return write_single(rows, out, plan.progress, budget, min_stretch, head);
     }
     if (const int error = write_head(out, head); error != 0)
         return {.error = error};

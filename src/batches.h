@@ -20,7 +20,8 @@ struct batch_plan {
     std::size_t records_per_part = 0;
     write_progress* progress = nullptr;  // when given, counts the steps written
     // The most bytes of values one block of data read from a file holds
-    // (data_blocks.h); 0 leaves it to the converter (a few MiB).
+    // (data_blocks.h), down to one point of every record; 0 leaves it to the
+    // converter (16 MiB, and at least 512 bytes of every record).
     std::size_t block_bytes = 0;
 };
 

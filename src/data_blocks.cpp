@@ -34,11 +34,13 @@ block_read read_whole(std::FILE* file, unsigned char* out, std::size_t size, std
 
 }  // namespace
 
-block_layout plan_blocks(const spectrum_rows& rows, std::size_t budget, std::size_t rows_per_step)
+block_layout plan_blocks(const spectrum_rows& rows, std::size_t budget, std::size_t min_stretch_bytes,
+                         std::size_t rows_per_step)
 {
     block_layout layout;
     const std::size_t column_bytes = rows.records * point_bytes(rows);
-    std::size_t points = std::max<std::size_t>(1, budget / column_bytes);
+    std::size_t points = std::max<std::size_t>(
+        {1, budget / column_bytes, min_stretch_bytes / point_bytes(rows)});
     if (points >= rows.points) {
         points = rows.points;
     } else if (points > rows_per_step) {

@@ -17,10 +17,14 @@ struct block_layout {
 };
 
 // The layout for `rows` with blocks of at most `budget` bytes, but of one
-// point of every record at least; the points per block are a multiple of
-// `rows_per_step` where the budget allows it, so that no step of that many
-// lines spans two blocks. The whole data, when they fit, are one block.
-block_layout plan_blocks(const spectrum_rows& rows, std::size_t budget, std::size_t rows_per_step);
+// point, and of `min_stretch_bytes`, of every record at least (or of the whole
+// records): every record's stretch in a block is one read, and shorter ones
+// would cost far more than the bytes they bring. The points per block are a
+// multiple of `rows_per_step` where the budget allows it, so that no step of
+// that many lines spans two blocks. The whole data, when they fit, are one
+// block.
+block_layout plan_blocks(const spectrum_rows& rows, std::size_t budget, std::size_t min_stretch_bytes,
+                         std::size_t rows_per_step);
 
 // The points of block `index`.
 std::size_t first_point_of(const block_layout& layout, std::size_t index);

@@ -79,7 +79,7 @@ struct spectrum_case {
 // one, two or three records.
 const batch_plan plans[] = {{1, 2},       {1, 4},       {2, 3},      {3, 8},
                             {5, 2},       {1000, 4},    {1, 3, 1},   {1, 2, 2},
-                            {1, 5, 3},    {1, 4, 700}};
+                            {1, 5, 3},    {1, 4, 700},  {1, 1}};
 
 TEST(ConvertInBatches, WritesWhatOneThreadWrites)
 {
@@ -124,14 +124,21 @@ TEST(ConvertInBatches, WritesWhatOneThreadWrites)
         }
     }
 
+    // Blocks of the data file read at a time: the default (the whole data
+    // here), one point of every record, and a few points that no batch size
+    // divides evenly.
+    const std::size_t block_sizes[] = {0, 1, 3 * 8 * 5};
     for (const spectrum_case& c : cases) {
         const run_result single = run(c.params, c.big_endian, c.data, c.axis, c.with_axis, {1, 1});
         EXPECT_EQ(single.write_error, 0);
-        for (const batch_plan& plan : plans) {
+        for (std::size_t block_bytes : block_sizes)
+        for (batch_plan plan : plans) {
+            plan.block_bytes = block_bytes;
             SCOPED_TRACE(std::string(c.label) + (c.big_endian ? " (big-endian)" : "") + ", " +
                          std::to_string(plan.rows_per_batch) + " rows per batch, " +
                          std::to_string(plan.workers) + " workers, " +
-                         std::to_string(plan.records_per_part) + " records per part");
+                         std::to_string(plan.records_per_part) + " records per part, blocks of " +
+                         std::to_string(block_bytes) + " bytes");
             const run_result batched = run(c.params, c.big_endian, c.data, c.axis, c.with_axis, plan);
             EXPECT_EQ(batched.records, single.records);
             EXPECT_EQ(batched.report, single.report);
