@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -134,7 +135,7 @@ write_result write_single(const spectrum_rows& rows, std::FILE* out, write_progr
     for (std::size_t b = 0; b < layout.blocks; ++b) {
         data_block data = whole_data(rows);
         if (!held) {
-            if (const block_read read = read_block(rows, layout, b, 0, rows.records, block.get());
+            if (const block_read read = read_block(rows, layout, b, 0, block_bytes(rows, layout, b), block.get());
                 read != block_read::complete)
                 return read_failure(read);
             data = block_at(rows, layout, b, block.get());
@@ -204,7 +205,7 @@ struct batch_run {
     const std::size_t window;
     std::vector<batch_slot> slots;
     const block_layout layout;
-    const std::size_t chunks;  // the parts of the records a block is read in; 0 when held
+    const std::size_t chunks;  // the parts a block is read in, by several threads; 0 when held
     std::vector<block_slot> blocks;
     write_progress* progress = nullptr;
 
@@ -317,8 +318,12 @@ void work(batch_run& run)
             return;
         if (const chunk_claim claim = claim_chunk(run); claim.block != no_block) {
             block_slot& slot = run.slot_of(claim.block);
-            const std::size_t first = claim.chunk * run.rows.records / run.chunks;
-            const std::size_t last = (claim.chunk + 1) * run.rows.records / run.chunks;
+            const std::size_t size = block_bytes(run.rows, run.layout, claim.block);
+            const auto share = [&](std::size_t chunk) {
+                return static_cast<std::size_t>(std::uint64_t{chunk} * size / run.chunks);
+            };
+            const std::size_t first = share(claim.chunk);
+            const std::size_t last = share(claim.chunk + 1);
             guard.unlock();
             const block_read read =
                 read_block(run.rows, run.layout, claim.block, first, last, slot.bytes.get());
@@ -457,7 +462,7 @@ write_result write_rows(const spectrum_rows& rows, std::FILE* out, const batch_p
         rows_per_batch = layout.points;
         batches = (rows.points + rows_per_batch - 1) / rows_per_batch;
     }
-    const std::size_t chunks = held ? 0 : std::min<std::size_t>(workers, rows.records);
+    const std::size_t chunks = held ? 0 : workers;
 
     // Without memory for the batches, or for a thread, fewer threads do the
     // work. What was obtained is given back first: one thread needs a buffer

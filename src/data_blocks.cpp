@@ -70,22 +70,29 @@ data_block block_at(const spectrum_rows& rows, const block_layout& layout, std::
             .record_bytes = points_of(rows, layout, index) * point_bytes(rows)};
 }
 
-block_read read_block(const spectrum_rows& rows, const block_layout& layout, std::size_t index,
-                      std::size_t first_record, std::size_t last_record, unsigned char* bytes)
+std::size_t block_bytes(const spectrum_rows& rows, const block_layout& layout, std::size_t index)
 {
-    const std::size_t record_bytes = rows.points * point_bytes(rows);
+    return rows.records * points_of(rows, layout, index) * point_bytes(rows);
+}
+
+block_read read_block(const spectrum_rows& rows, const block_layout& layout, std::size_t index,
+                      std::size_t first_byte, std::size_t last_byte, unsigned char* bytes)
+{
+    const std::uint64_t record_bytes = rows.points * point_bytes(rows);
     const std::size_t stretch = points_of(rows, layout, index) * point_bytes(rows);
     const std::uint64_t start = rows.file_offset + first_point_of(layout, index) * point_bytes(rows);
-    unsigned char* out = bytes + first_record * stretch;
     // Whole records lie one after another in the file as in the block.
     if (stretch == record_bytes)
-        return read_whole(rows.file, out, (last_record - first_record) * record_bytes,
-                          start + std::uint64_t{first_record} * record_bytes);
-    for (std::size_t r = first_record; r < last_record; ++r, out += stretch) {
+        return read_whole(rows.file, bytes + first_byte, last_byte - first_byte, start + first_byte);
+    for (std::size_t at = first_byte; at < last_byte;) {
+        const std::size_t record = at / stretch;
+        const std::size_t within = at % stretch;
+        const std::size_t size = std::min(stretch - within, last_byte - at);
         const block_read read =
-            read_whole(rows.file, out, stretch, start + std::uint64_t{r} * record_bytes);
+            read_whole(rows.file, bytes + at, size, start + record * record_bytes + within);
         if (read != block_read::complete)
             return read;
+        at += size;
     }
     return block_read::complete;
 }

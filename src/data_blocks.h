@@ -34,14 +34,17 @@ std::size_t points_of(const spectrum_rows& rows, const block_layout& layout, std
 data_block block_at(const spectrum_rows& rows, const block_layout& layout, std::size_t index,
                     const unsigned char* bytes);
 
+// The bytes that block `index` takes.
+std::size_t block_bytes(const spectrum_rows& rows, const block_layout& layout, std::size_t index);
+
 enum class block_read { complete, read_error, data_shrank };
 
-// Reads the stretches of records [first_record, last_record) of block `index`
-// from `rows.file` into their places in the block held at `bytes`, at their
-// offsets, so that several threads may read parts of blocks at once. After
+// Reads bytes [first_byte, last_byte) of block `index` from `rows.file` into
+// their places in the block held at `bytes`: each record's stretch from its
+// offset, so that several threads may read parts of one block at once. After
 // read_error, errno holds its cause; data_shrank says that the file ended
 // before a stretch that was there when the records were counted.
 block_read read_block(const spectrum_rows& rows, const block_layout& layout, std::size_t index,
-                      std::size_t first_record, std::size_t last_record, unsigned char* bytes);
+                      std::size_t first_byte, std::size_t last_byte, unsigned char* bytes);
 
 #endif
