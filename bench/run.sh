@@ -5,7 +5,7 @@
 # median wall time and spread of each program, the ratios to the floors and to
 # the earlier specrow, the data file's size and the peak resident memory.
 #
-# usage: [REFERENCE_COMMIT=COMMIT | REFERENCE=OLD_SPECROW] [BASELINES=1] bench/run.sh [ROUNDS]
+# usage: [REFERENCE_COMMIT=COMMIT | REFERENCE=OLD_SPECROW] [BASELINES=1] [LARGE=1] bench/run.sh [ROUNDS]
 #
 #   REFERENCE_COMMIT  an earlier commit of this repository (e.g. 342b30b): its
 #              sources are exported into a temporary folder and built there in
@@ -16,6 +16,10 @@
 #              specrow / reference for every data set and CPU limit.
 #   BASELINES  1 also times the plain converters (snprintf and std::to_chars);
 #              they take several times as long as everything else together.
+#   LARGE      1 also converts a 2D set of 4096 x 32768 (1 GiB of data, a CSV of
+#              about 1.2 GB) in every round, for its time and peak memory: the
+#              data file is read a block at a time, so the peak stays far below
+#              its size. Needs 2.5 GB free in TMPDIR.
 #   BUILD_DIR  where the programs are built (Release), default build-bench/.
 #   TMPDIR     where the data sets are written, default /tmp; removed at the end.
 #
@@ -44,6 +48,7 @@ rounds=${1:-10}
 reference=${REFERENCE:-}
 reference_commit=${REFERENCE_COMMIT:-}
 baselines=${BASELINES:-0}
+large=${LARGE:-0}
 
 for tool in hyperfine /usr/bin/time taskset cat python3 cmake; do
     if ! command -v "$tool" >/dev/null; then
@@ -127,6 +132,7 @@ sets=(
     "plane4 4096 4096 little 1 2D, 4096 x 4096"
 )
 limited_set=plane4
+[[ $large == 1 ]] && sets+=("plane32 4096 32768 little 1 2D, 4096 x 32768")
 
 for set in "${sets[@]}"; do
     read -r name xpts ypts order runs label <<<"$set"
@@ -313,9 +319,10 @@ if "sweep" in names:
     print(f"The empty C++ program (bench/empty.cpp) takes {spread(times['sweep']['empty'])}; "
           f"specrow on the field sweep takes {median('sweep', 'specrow') / median('sweep', 'empty'):.2f} "
           "times as long.")
-if "plane4" in names:
-    print(f"specrow's peak memory on 4096 x 4096: the data file + "
-          f"{(rss['plane4']['specrow'] - data['plane4']) / MiB:.1f} MiB.")
+for name in ("plane4", "plane32"):
+    if name in names:
+        print(f"specrow's peak memory on {label[name]}: {rss[name]['specrow'] / MiB:.1f} MiB, "
+              f"for a data file of {data[name] / MiB:.0f} MiB.")
 if "plane" in names and "plane4" in names:
     print(f"specrow on 4096 x 4096 takes {median('plane4', 'specrow') / median('plane', 'specrow'):.2f} "
           "times as long as on 4096 x 1024.")

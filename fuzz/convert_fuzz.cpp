@@ -23,7 +23,8 @@
 //                 repeated as often as byte 9 says (longer rows, buffer refills),
 //                 32 an axis stream (XTYP IGD), 64 the rows in batches on threads
 //                 (rows per batch, workers and records per part of a row from
-//                 byte 9)
+//                 byte 9); an odd byte 9 also reads the data file in blocks
+//                 of 40 bytes (a few points of every record at a time)
 //   bytes 1-4     XPTS, little-endian
 //   bytes 5-8     YPTS, little-endian
 //   byte 9        repetitions minus one, modulo 16
@@ -274,11 +275,14 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     const bool big_endian = flags & 1;
     IS_BIG_ENDIAN = big_endian;
     // One worker is the single-threaded path; the text must not depend on it.
+    // Odd repetitions read the data a few points of every record at a time.
+    const std::size_t block_bytes = repetitions % 2 ? 40 : 0;
     const batch_plan plan =
         (flags & 64) ? batch_plan{.rows_per_batch = 1 + repetitions % 3,
                                   .workers = 2 + static_cast<unsigned>(repetitions / 3 % 3),
-                                  .records_per_part = repetitions / 9 % 3}
-                     : batch_plan{.rows_per_batch = 0, .workers = 1};
+                                  .records_per_part = repetitions / 9 % 3,
+                                  .block_bytes = block_bytes}
+                     : batch_plan{.rows_per_batch = 0, .workers = 1, .block_bytes = block_bytes};
 
     std::string bytes;
     if (header.pos < size)

@@ -19,6 +19,10 @@ struct batch_plan {
     unsigned workers = 0;
     std::size_t records_per_part = 0;
     write_progress* progress = nullptr;  // when given, counts the steps written
+    // The most bytes of values one block of data read from a file holds
+    // (data_blocks.h), down to one point of every record; 0 leaves it to the
+    // converter (16 MiB, and at least 512 bytes of every record).
+    std::size_t block_bytes = 0;
 };
 
 // The CPUs this process may run on (its affinity mask, so that taskset and the
@@ -37,6 +41,11 @@ batch_plan choose_plan(const spectrum_rows& rows, unsigned cpus);
 struct write_result {
     std::size_t no_memory = 0;  // the bytes that could not be obtained; nothing was written
     int error = 0;              // the error number of the first write that failed
+    // A read of the data that failed (`read_error`, its error number), or found
+    // the file shorter than when its records were counted: the text written
+    // so far is cut anywhere.
+    int read_error = 0;
+    bool data_shrank = false;
 };
 
 // Writes `head` and then the lines of every point of `rows` to `out`, in point
@@ -46,7 +55,10 @@ struct write_result {
 // write is checked where it happens: after the first failure nothing more is
 // written and its error number is returned. A worker thread that cannot be
 // started means one worker fewer. Prints nothing. Text in memory stays bounded: a few buffers
-// of at most 512 KiB per worker, whatever the size of the spectrum.
+// of at most 512 KiB per worker, whatever the size of the spectrum. So do the
+// values of data read from `rows.file`: a block or two of a few MiB
+// (data_blocks.h), shared by the workers, though never less than one point of
+// every record per block. The first failed read stops the writing.
 write_result write_rows(const spectrum_rows& rows, std::FILE* out, const batch_plan& plan,
                         std::string_view head = {});
 

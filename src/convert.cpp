@@ -1,7 +1,12 @@
-// How the work is split, and why. Every line holds a value of every record, so
-// the whole data file is read before the first line is written; a large
-// regular file is read in pieces by several threads at once (input.cpp), as
-// copying it out of the page cache into new memory is itself worth sharing.
+// How the work is split, and why. Every line holds a value of every record.
+// A regular data file is not read whole: its size gives the number of
+// complete records before anything is written, and the values of a few
+// hundred points of every record at a time are read at their offsets into a
+// block or two of a few MiB (data_blocks.h, batches.cpp), so that memory stays
+// bounded whatever the size of the data, and a reused block spares the kernel
+// the faulting-in of fresh memory for every byte read. A pipe or a FIFO, which
+// cannot be read at an offset, is read whole first, a large axis file in
+// pieces by several threads at once (input.cpp).
 // Turning the values into text costs far more than writing it, so a large
 // spectrum's lines are formatted in batches of consecutive rows (and long rows
 // in parts of records) on every usable CPU, and whichever thread finishes the
@@ -11,6 +16,7 @@
 // thread alone and starts none. The text is the same byte for byte either way.
 #include "convert.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +26,7 @@
 #include <string_view>
 
 #include "input.h"
+#include "platform/file_reading.h"
 #include "printable.h"
 #include "reports.h"
 #include "rows.h"
@@ -33,11 +40,20 @@ void report_no_memory(std::string& messages, std::size_t bytes)
     print_exit_text(messages);
 }
 
-void report_read_error(std::string& messages)
+void report_read_error(std::string& messages, int error)
 {
-    const int error = errno;
     messages += "... read error, incomplete conversion (?).\n";
     append_format(messages, "FILE ERROR %s\n", std::strerror(error));
+}
+
+void report_read_error(std::string& messages) { report_read_error(messages, errno); }
+
+// The records were counted from the file's size before the first row was
+// written; a file cut shorter since cannot give the values of its columns.
+void report_data_shrank(std::string& messages)
+{
+    messages += "... read error, incomplete conversion (?).\n";
+    messages += "FILE ERROR the data file became shorter while it was read\n";
 }
 
 // Reads a file whole (up to `limit` bytes); false after its report.
@@ -179,16 +195,29 @@ long long convert(std::FILE* data, const epr_parameters& params, std::FILE* out,
     }
 
     // Past the records a pair declares, its data file is not read.
-    const std::size_t width = rows->stored.value_bytes;
-    const std::size_t record_bytes = rows->points * rows->stored.values_per_point * width;
+    const std::size_t record_bytes =
+        rows->points * rows->stored.values_per_point * rows->stored.value_bytes;
     const std::size_t declared =
         params.records > 0 && static_cast<std::size_t>(params.records) <= SIZE_MAX / record_bytes
             ? static_cast<std::size_t>(params.records) * record_bytes
             : SIZE_MAX;
+    // A regular file is read as its lines need it; anything else whole.
     file_bytes bytes;
-    if (!read_reported(data, bytes, declared, cpus, messages))
-        return 0;
-    const std::size_t values = bytes.size / width;  // a partial value is never converted
+    std::uint64_t position = 0;
+    std::uint64_t size = regular_file_rest(data, position);
+    if (size > 0) {
+        size = std::min<std::uint64_t>(size, declared);
+        rows->file = data;
+        rows->file_offset = position;
+    } else {
+        if (!read_reported(data, bytes, declared, cpus, messages))
+            return 0;
+        size = bytes.size;
+        rows->data = bytes.block.get();
+    }
+    const std::size_t width = rows->stored.value_bytes;
+    // A partial value is never converted.
+    const std::size_t values = static_cast<std::size_t>(std::min<std::uint64_t>(size / width, SIZE_MAX));
     const std::size_t record_values = rows->points * rows->stored.values_per_point;
     rows->records = values / record_values;
     const std::size_t remaining = values % record_values;
@@ -202,7 +231,6 @@ long long convert(std::FILE* data, const epr_parameters& params, std::FILE* out,
     }
     if (rows->records == 0)
         return 0;
-    rows->data = bytes.block.get();
 
     std::optional<std::string> head;
     if (titles.wanted && !(head = title_line(params, *rows, second, style, messages)))
@@ -210,10 +238,18 @@ long long convert(std::FILE* data, const epr_parameters& params, std::FILE* out,
 
     batch_plan chosen = plan.workers == 0 ? choose_plan(*rows, cpus) : plan;
     chosen.progress = plan.progress;
+    chosen.block_bytes = plan.block_bytes;
     const write_result written =
         write_rows(*rows, out, chosen, head ? std::string_view(*head) : std::string_view());
     if (written.no_memory != 0) {
         report_no_memory(messages, written.no_memory);
+        return 0;
+    }
+    if (written.data_shrank || written.read_error != 0) {
+        if (written.data_shrank)
+            report_data_shrank(messages);
+        else
+            report_read_error(messages, written.read_error);
         return 0;
     }
     if (write_error != nullptr)

@@ -35,10 +35,16 @@ struct column_style {
 // thread's IS_BIG_ENDIAN), and writes one CSV line per point to `out`:
 // abscissa, the g-value when `params.ypts` is 0, and the point's values in
 // every complete record. Returns the number of complete records, or 0 when
-// there is none or the conversion failed; then `out` receives nothing. Its
-// reports (bad XPTS, unsupported IRFMT or IKKF, no memory, incomplete record,
-// read error) are appended to `messages`, the text the run shows on standard
-// output. Memory grows with the data actually read, never with what XPTS claims.
+// there is none or the conversion failed; then `out` receives nothing, except
+// after a read of the data that failed once rows were written (a read error,
+// or a regular file that became shorter than its records counted at the
+// start), whose partial text the caller must discard. Its reports (bad XPTS,
+// unsupported IRFMT or IKKF, no memory, incomplete record, read error) are
+// appended to `messages`, the text the run shows on standard output. A regular
+// data file is read at offsets as its rows need it, in blocks of bounded size
+// (its records are counted from its size when the conversion starts; bytes it
+// gains later are not read); any other stream is read whole. Memory never
+// grows with what XPTS claims.
 //
 // With an `axis` stream (the description's XTYP is IGD), the abscissa of point
 // k is value k of that stream, stored as XFMT declares, in the byte order of

@@ -42,47 +42,56 @@ byte_order order_of(const value_layout& stored)
 // `values` apart. `fixed_parts`, when not 0, is the number of values per point
 // known at compile time, so that the innermost loop unrolls away.
 template <std::size_t fixed_parts, typename Decode>
-void gather(const spectrum_rows& rows, std::size_t first, std::size_t last, std::size_t first_record,
-            std::size_t last_record, std::size_t values, double* tile, Decode decode)
+void gather(const spectrum_rows& rows, const data_block& block, std::size_t first, std::size_t last,
+            std::size_t first_record, std::size_t last_record, std::size_t values, double* tile,
+            Decode decode)
 {
     const std::size_t parts = fixed_parts != 0 ? fixed_parts : rows.stored.values_per_point;
     const std::size_t value_bytes = rows.stored.value_bytes;
     const std::size_t point_bytes = parts * value_bytes;
-    const std::size_t record_bytes = rows.points * point_bytes;
+    const unsigned char* const points =
+        block.bytes + (first - block.first_point) * point_bytes;
     for (std::size_t r = first_record; r < last_record; ++r) {
-        const unsigned char* record = rows.data + r * record_bytes;
+        const unsigned char* point = points + (r - block.first_record) * block.record_bytes;
         double* gathered = tile + (r - first_record) * parts;
-        for (std::size_t k = first; k < last; ++k, gathered += values) {
+        for (std::size_t k = first; k < last; ++k, gathered += values, point += point_bytes) {
             for (std::size_t part = 0; part < parts; ++part)
-                gathered[part] = decode(record + k * point_bytes + part * value_bytes);
+                gathered[part] = decode(point + part * value_bytes);
         }
     }
 }
 
 template <typename Decode>
-void gather_any_parts(const spectrum_rows& rows, std::size_t first, std::size_t last, std::size_t first_record,
-                      std::size_t last_record, std::size_t values, double* tile, Decode decode)
+void gather_any_parts(const spectrum_rows& rows, const data_block& block, std::size_t first,
+                      std::size_t last, std::size_t first_record, std::size_t last_record,
+                      std::size_t values, double* tile, Decode decode)
 {
     switch (rows.stored.values_per_point) {
     case 1:
-        return gather<1>(rows, first, last, first_record, last_record, values, tile, decode);
+        return gather<1>(rows, block, first, last, first_record, last_record, values, tile, decode);
     case 2:
-        return gather<2>(rows, first, last, first_record, last_record, values, tile, decode);
+        return gather<2>(rows, block, first, last, first_record, last_record, values, tile, decode);
     default:
-        return gather<0>(rows, first, last, first_record, last_record, values, tile, decode);
+        return gather<0>(rows, block, first, last, first_record, last_record, values, tile, decode);
     }
 }
 
 }  // namespace
 
-bool format_rows(const spectrum_rows& rows, std::size_t first, std::size_t last,
-                 std::size_t first_record, std::size_t last_record, row_text& text,
-                 std::vector<double>& scratch)
+data_block whole_data(const spectrum_rows& rows)
+{
+    return {.bytes = rows.data,
+            .record_bytes = rows.points * rows.stored.values_per_point * rows.stored.value_bytes};
+}
+
+bool format_rows(const spectrum_rows& rows, const data_block& block, std::size_t first,
+                 std::size_t last, std::size_t first_record, std::size_t last_record,
+                 row_text& text, std::vector<double>& scratch)
 {
     const std::size_t parts = rows.stored.values_per_point;
     const std::size_t value_bytes = rows.stored.value_bytes;
     const std::size_t point_bytes = parts * value_bytes;
-    const std::size_t record_bytes = rows.points * point_bytes;
+    const std::size_t record_bytes = block.record_bytes;
     double (*const value_at)(const unsigned char*) = rows.stored.value_at;
     // The values of the later records of one row lie a record apart. Read in
     // that order, nearly every value would miss the caches and the TLB, so the
@@ -136,7 +145,7 @@ bool format_rows(const spectrum_rows& rows, std::size_t first, std::size_t last,
                         : x * rows.field_multiply / rows.field_divide;
         if (rows.with_g)
             *fields++ = g_value(rows.mwfq, x);
-        const unsigned char* point = rows.data + k * point_bytes;
+        const unsigned char* point = block.bytes + (k - block.first_point) * point_bytes;
         for (std::size_t part = 0; part < parts; ++part)
             *fields++ = value_at(point + part * value_bytes);
     };
@@ -165,7 +174,7 @@ bool format_rows(const spectrum_rows& rows, std::size_t first, std::size_t last,
             double* const gathered = scratch.data();
             switch (order) {
             case byte_order::kept:
-                gather_any_parts(rows, tile_first, tile_last, later_first, last_record, later_values, gathered,
+                gather_any_parts(rows, block, tile_first, tile_last, later_first, last_record, later_values, gathered,
                                  [](const unsigned char* bytes) {
                                      double value;
                                      std::memcpy(&value, bytes, sizeof value);
@@ -173,7 +182,7 @@ bool format_rows(const spectrum_rows& rows, std::size_t first, std::size_t last,
                                  });
                 break;
             case byte_order::reversed:
-                gather_any_parts(rows, tile_first, tile_last, later_first, last_record, later_values, gathered,
+                gather_any_parts(rows, block, tile_first, tile_last, later_first, last_record, later_values, gathered,
                                  [](const unsigned char* bytes) {
                                      std::uint64_t bits;
                                      std::memcpy(&bits, bytes, sizeof bits);
@@ -184,7 +193,7 @@ bool format_rows(const spectrum_rows& rows, std::size_t first, std::size_t last,
                                  });
                 break;
             case byte_order::unknown:
-                gather_any_parts(rows, tile_first, tile_last, later_first, last_record, later_values, gathered,
+                gather_any_parts(rows, block, tile_first, tile_last, later_first, last_record, later_values, gathered,
                                  value_at);
                 break;
             }
@@ -211,12 +220,14 @@ bool format_rows(const spectrum_rows& rows, std::size_t first, std::size_t last,
                 }
             } else {
                 // Record by record from the data, a call's worth at a time.
-                const unsigned char* point = rows.data + k * point_bytes;
+                const unsigned char* point =
+                    block.bytes + (k - block.first_point) * point_bytes;
                 double values[row_values_per_call];
                 std::size_t count = 0;
                 for (std::size_t r = later_first; r < last_record; ++r) {
+                    const std::size_t from_first = (r - block.first_record) * record_bytes;
                     for (std::size_t part = 0; part < parts; ++part)
-                        values[count++] = value_at(point + r * record_bytes + part * value_bytes);
+                        values[count++] = value_at(point + from_first + part * value_bytes);
                     if (count + parts > row_values_per_call || r + 1 == last_record) {
                         if (!make_room())
                             return false;

@@ -3,15 +3,21 @@
 #define SPECROW_ROWS_H
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "fixed_format.h"
 #include "values.h"
 
 // Everything a row is made of. The data hold `records` complete records of
-// `points` points each, one after the other, as `stored` says.
+// `points` points each, one after the other, as `stored` says: in memory at
+// `data`, or else in `file` from `file_offset` on, read a block at a time as
+// the lines need them (data_blocks.h).
 struct spectrum_rows {
     const unsigned char* data = nullptr;
+    std::FILE* file = nullptr;
+    std::uint64_t file_offset = 0;
     value_layout stored;
     std::size_t points = 0;
     std::size_t records = 0;
@@ -52,6 +58,19 @@ struct row_text {
     void* context = nullptr;
 };
 
+// Where some of the values lie in memory: point k of record r at
+// bytes + (r - first_record) * record_bytes + (k - first_point) * the bytes of
+// a point.
+struct data_block {
+    const unsigned char* bytes = nullptr;
+    std::size_t first_point = 0;
+    std::size_t first_record = 0;
+    std::size_t record_bytes = 0;
+};
+
+// The block of the whole data held at `rows.data`.
+data_block whole_data(const spectrum_rows& rows);
+
 // Appends the text of points [first, last) for records [first_record,
 // last_record) to `text`: when first_record is 0, the leading columns (the
 // abscissa, the g-value when `with_g`, the point's values in the first record
@@ -62,8 +81,11 @@ struct row_text {
 // written one after the other gives the same text. Returns false as soon as a
 // flush did; the text is then cut anywhere. `scratch` is working room that the
 // caller keeps from one call to the next (at most 512 KiB), so that no call
-// allocates it again.
-bool format_rows(const spectrum_rows& rows, std::size_t first, std::size_t last,
+// allocates it again. The values are taken from `block`, which holds points
+// [first, last) of record 0 (when first_record is 0) and of every record of
+// the range.
+bool format_rows(const spectrum_rows& rows, const data_block& block, std::size_t first,
+                 std::size_t last,
                  std::size_t first_record, std::size_t last_record, row_text& text,
                  std::vector<double>& scratch);
 

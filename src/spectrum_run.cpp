@@ -232,8 +232,9 @@ void convert_spectrum(const run_settings& settings, const std::string& argument,
                                       &write_error, settings.plan, titles, style);
 
     // Success is only reported for a CSV that reached the disk. The first
-    // failure is the one reported: later ones follow from it.
-    if (write_error != 0)
+    // failure is the one reported: later ones follow from it. A conversion
+    // that failed may have written rows before a read of the data failed.
+    if (write_error != 0 || records == 0)
         out.discard();
     else
         write_error = out.finish();

@@ -207,12 +207,19 @@ TEST(ConvertInBatches, WritesTheExpectedText)
         }
     }
 
+    // Blocks of the data file read at a time: the default (the whole data
+    // here), one point of every record, and a few points that no batch size
+    // divides evenly.
+    const std::size_t block_sizes[] = {0, 1, 3 * 8 * 5};
     for (const spectrum_case& c : cases) {
-        for (const batch_plan& plan : plans) {
+        for (const std::size_t block_bytes : block_sizes)
+        for (batch_plan plan : plans) {
+            plan.block_bytes = block_bytes;
             SCOPED_TRACE(std::string(c.label) + (c.big_endian ? " (big-endian)" : "") + ", " +
                          std::to_string(plan.rows_per_batch) + " rows per batch, " +
                          std::to_string(plan.workers) + " workers, " +
-                         std::to_string(plan.records_per_part) + " records per part");
+                         std::to_string(plan.records_per_part) + " records per part, blocks of " +
+                         std::to_string(block_bytes) + " bytes");
             const run_result result = run(c.params, c.big_endian, c.data, c.axis, c.with_axis, plan);
             EXPECT_EQ(result.records, c.records);
             EXPECT_EQ(result.report, c.report);
