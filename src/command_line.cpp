@@ -35,7 +35,7 @@ const char help_text[] =
     "The manual page specrow(1) tells the rest.\n";
 
 // Values of the long options that have no short form.
-enum : int { header_option = 256, even_axis_option, strict_option };
+enum : int { header_option = 256, even_axis_option, strict_option, metadata_option };
 
 const option long_options[] = {
     {"header", no_argument, nullptr, header_option},
@@ -45,6 +45,7 @@ const option long_options[] = {
     {"recursive", no_argument, nullptr, 'r'},
     {"quiet", no_argument, nullptr, 'q'},
     {"strict", no_argument, nullptr, strict_option},
+    {"metadata", no_argument, nullptr, metadata_option},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -111,6 +112,9 @@ command_line read_command_line(int argc, char** argv)
             break;
         case strict_option:
             line.options.strict = true;
+            break;
+        case metadata_option:
+            line.options.metadata = true;
             break;
         case 'o':
             line.options.output_dir = optarg;
