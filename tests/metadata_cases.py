@@ -200,7 +200,7 @@ def run_interrupted(program, validator):
     file stays; a sidecar that was replaced belongs to a CSV that is whole."""
     failures = []
     with tempfile.TemporaryDirectory(prefix="specrow-metadata-") as run_dir:
-        large_pair(run_dir, 4096, 1024)
+        large_pair(run_dir, 4096, 2048)
         start = time.monotonic()
         whole = program.run(["-q", "--metadata", "large.DSC"], cwd=run_dir,
                             capture_output=True, timeout=300)
@@ -213,7 +213,8 @@ def run_interrupted(program, validator):
         outcomes = set()
         for step in range(12):
             for name in ("large.csv", "large.json"):
-                os.remove(os.path.join(run_dir, name))
+                if os.path.exists(os.path.join(run_dir, name)):
+                    os.remove(os.path.join(run_dir, name))
             with open(os.path.join(run_dir, "large.json"), "wb") as f:
                 f.write(OLD_SIDECAR)
             process = subprocess.Popen(**program.start(["-q", "--metadata", "large.DSC"]),
