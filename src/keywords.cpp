@@ -156,11 +156,6 @@ std::string device_name(std::string_view rest)
     return std::string(trimmed(text.substr(0, text.find(','))));
 }
 
-bool only_stars(std::string_view text)
-{
-    return text.find_first_not_of("* \t") == std::string_view::npos;
-}
-
 }  // namespace
 
 keyword_value typed_value(std::string_view written)
@@ -221,13 +216,12 @@ description_keywords read_description_keywords(std::string_view text)
             device = nullptr;
             continue;
         }
-        if (current == layer::mhl) {
-            if (!only_stars(line))
-                history.emplace_back(trimmed(line));
-            continue;
-        }
         if (token.front() == '*')
             continue;
+        if (current == layer::mhl) {
+            history.emplace_back(trimmed(line));
+            continue;
+        }
         if (current == layer::dsl && token == ".DVC") {
             std::string name = device_name(rest);
             device = nullptr;

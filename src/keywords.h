@@ -41,7 +41,7 @@ struct description_keywords {
     keyword_group desc{"DESC", {}, {}};
     keyword_group spl{"SPL", {}, {}};
     std::vector<keyword_group> devices;  // #DSL, by the devices' names, in order
-    std::vector<std::string> history;    // #MHL: its lines but blank ones and "*" rules
+    std::vector<std::string> history;    // #MHL: its lines but blank ones and comments
     keyword_group other{"other", {}, {}};
 };
 

@@ -144,8 +144,7 @@ TEST(Keywords, LayersAndDevices)
     EXPECT_EQ(k.devices[1].name, "fieldCtrl");
     EXPECT_EQ(names(k.devices[1].keywords), "SweepDirection=Up ");
     EXPECT_EQ(names(k.other.keywords), "TOP BEFORE=a device UNKNOWN=layer ");
-    const std::vector<std::string> history = {"*\tHistory:", "baseline correction",
-                                              "DSRC not a keyword here"};
+    const std::vector<std::string> history = {"baseline correction", "DSRC not a keyword here"};
     EXPECT_EQ(k.history, history);
 }
 
