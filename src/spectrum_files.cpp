@@ -201,8 +201,10 @@ void add_inputs(const spectrum_paths& paths, bool header, input_places& inputs)
 
 int digest_file(std::FILE* file, std::uint64_t& bytes, sha256_digest& digest, std::string* text)
 {
-    // Pieces large enough that the calls cost nothing beside the hashing.
-    constexpr std::size_t piece_bytes = std::size_t{1} << 20;
+    // Pieces large enough that the calls cost nothing beside the hashing, and
+    // small enough to come from the heap: a block of its own (mapped and
+    // unmapped) would cost more than a small spectrum's whole hashing.
+    constexpr std::size_t piece_bytes = std::size_t{64} << 10;
     std::unique_ptr<unsigned char[]> piece(new unsigned char[piece_bytes]);
     sha256 hash;
     if (!hash.valid())
