@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <unordered_map>
 
+#include "utf8_text.h"
+
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -223,7 +225,7 @@ description_keywords read_description_keywords(std::string_view text)
             continue;
         }
         if (current == layer::dsl && token == ".DVC") {
-            std::string name = device_name(rest);
+            std::string name = utf8_text(device_name(rest));
             device = nullptr;
             for (collected_group& known : devices)
                 if (known.name == name)
@@ -234,7 +236,8 @@ description_keywords read_description_keywords(std::string_view text)
             }
             continue;
         }
-        occurrence found{std::string(token), {}, trimmed(rest).size() > 0, converter};
+        // Names are told apart as the sidecar writes them, in UTF-8.
+        occurrence found{utf8_text(token), {}, trimmed(rest).size() > 0, converter};
         std::string_view value_line = trimmed(rest);
         if (!value_line.empty() && value_line.back() == '\\') {
             // A value over several lines, as pulse programs are written.

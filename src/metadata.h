@@ -40,9 +40,4 @@ struct sidecar_contents {
 // std::bad_alloc when there is no memory.
 std::string sidecar_json(const sidecar_contents& contents);
 
-// `bytes` as UTF-8: each valid UTF-8 sequence as it is (no overlong forms,
-// surrogates or code points past U+10FFFF), each other byte as the ISO-8859-1
-// character of its value.
-std::string utf8_text(std::string_view bytes);
-
 #endif

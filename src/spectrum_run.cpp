@@ -226,8 +226,10 @@ void convert_spectrum(const run_settings& settings, const std::string& argument,
         write_to_stdout(settings, data.get(), *params, axis.get(), titles, run);
         return;
     }
+    // The second axis file is an input wherever it is read.
+    const bool second_axis_read = options.header || options.metadata;
     if (const std::string* input = input_at_output(paths, data.get(), description.get(),
-                                                   options.header, settings.inputs)) {
+                                                   second_axis_read, settings.inputs)) {
         print_same_file(run.out, paths.output, *input);
         run.status = 1;
         return;

@@ -1,4 +1,4 @@
-#include "metadata.h"
+#include "utf8_text.h"
 
 #include <string>
 
@@ -9,7 +9,7 @@ namespace {
 using namespace std::string_literals;  // texts with zero bytes in them
 
 // Valid UTF-8 stays; every other byte is the ISO-8859-1 character of its value.
-TEST(Metadata, Utf8Text)
+TEST(Utf8Text, KeptOrReadAsIso8859_1)
 {
     struct row {
         const char* label;
