@@ -28,6 +28,9 @@ const char help_text[] =
     "  --no-g              no g column in a one-dimensional CSV\n"
     "  --field-unit=UNIT   the field in G, mT or T where XUNI is a field unit\n"
     "  -o, --output-dir=DIR  write each CSV into DIR instead of beside its data\n"
+    "  --metadata          also write NAME.json beside each CSV: the files it came\n"
+    "                      from with their SHA-256, the description's keywords and\n"
+    "                      what each column holds\n"
     "  -c, --stdout        write the CSV to standard output (one name; the reports\n"
     "                      go to standard error)\n"
     "  -r, --recursive     convert every pair in the folders named, and below them\n"
@@ -41,7 +44,7 @@ const char help_text[] =
 
 // Values of the long options that have no short form.
 enum : int { header_option = 256, even_axis_option, strict_option, exact_option, no_g_option,
-             field_unit_option };
+             field_unit_option, metadata_option };
 
 const option long_options[] = {
     {"header", no_argument, nullptr, header_option},
@@ -54,6 +57,7 @@ const option long_options[] = {
     {"exact", no_argument, nullptr, exact_option},
     {"no-g", no_argument, nullptr, no_g_option},
     {"field-unit", required_argument, nullptr, field_unit_option},
+    {"metadata", no_argument, nullptr, metadata_option},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -135,6 +139,9 @@ command_line read_command_line(int argc, char** argv)
                 line.refusal = "specrow: unknown field unit '" + printable(optarg) + "'\n";
                 return line;
             }
+            break;
+        case metadata_option:
+            line.options.metadata = true;
             break;
         case 'o':
             line.options.output_dir = optarg;

@@ -15,6 +15,7 @@ struct run_options {
     bool strict = false;     // --strict: "Conversion Failed" fails the run
     bool recursive = false;  // -r: a directory stands for the pairs below it
     bool to_stdout = false;  // -c: the CSV goes to standard output
+    bool metadata = false;   // --metadata: NAME.json beside each CSV
     std::string output_dir;  // -o: the folder of every CSV; empty: beside the data
     bool exact = false;      // --exact: every value as its shortest exact decimal
     bool no_g = false;       // --no-g: no g column in a one-dimensional CSV

@@ -53,6 +53,10 @@ int run(const char* program, int argc, char** argv)
             return 1;
         }
     }
+    if (options.metadata && options.to_stdout) {
+        std::fputs("specrow: --metadata needs a file for the CSV\n", stderr);
+        return 1;
+    }
     // A folder's pairs are a run of several, with headings, however many it holds.
     const std::vector<std::string> names = expand_folders(line.names, options.recursive);
     const bool several = names.size() > 1 || names != line.names;

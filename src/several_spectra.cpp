@@ -60,7 +60,7 @@ std::vector<planned_spectrum> plan_spectra(const std::vector<std::string>& names
     for (std::size_t i = 0; i < count; ++i) {
         long long data_bytes = 0;
         const spectrum_paths paths = find_pair(names[i], options.output_dir, data_bytes);
-        add_inputs(paths, options.header, inputs);
+        add_inputs(paths, options.header || options.metadata, inputs);
         data_places[i] = place_of_path(paths.data);
         planned_spectrum& plan = plans[i];
         plan.output = place_of_path(paths.output);

@@ -1,6 +1,7 @@
 #include "spectrum_files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include "platform/directories.h"
 #include "platform/file_names.h"
 #include "platform/file_reading.h"
+#include "platform/file_replace.h"
 #include "printable.h"
 #include "platform/interrupts.h"
 #include "reports.h"
@@ -21,14 +23,15 @@ std::size_t last_component_start(std::string_view path)
     return separator == std::string_view::npos ? 0 : separator + 1;
 }
 
-std::string output_path(const std::string& base, const std::string& output_dir)
+std::string output_path(const std::string& base, const std::string& output_dir,
+                        const char* suffix)
 {
     if (output_dir.empty())
-        return base + ".csv";
+        return base + suffix;
     std::string path = output_dir;
     if (last_component_start(path) != path.size())
         path += '/';
-    return path + base.substr(last_component_start(base)) + ".csv";
+    return path + base.substr(last_component_start(base)) + suffix;
 }
 
 // The data file found sets the case of the other names.
@@ -37,7 +40,8 @@ spectrum_paths paths_of(const std::string& base, bool lower_case, const std::str
     return {spectrum_format::bes3t,
             base + (lower_case ? ".dta" : ".DTA"),
             base + (lower_case ? ".dsc" : ".DSC"),
-            output_path(base, output_dir),
+            output_path(base, output_dir, ".csv"),
+            output_path(base, output_dir, ".json"),
             base + (lower_case ? ".xgf" : ".XGF"),
             base + (lower_case ? ".ygf" : ".YGF")};
 }
@@ -84,7 +88,8 @@ bool find_esp_pair(const std::string& argument, const std::string& output_dir,
     if (description_bytes < 0 && named == esp_suffix::none)
         return false;
     paths.format = spectrum_format::esp;
-    paths.output = output_path(base, output_dir);
+    paths.output = output_path(base, output_dir, ".csv");
+    paths.metadata = output_path(base, output_dir, ".json");
     paths.axis.clear();
     paths.second_axis.clear();
     return true;
@@ -247,7 +252,14 @@ const std::string* input_at_output(const spectrum_paths& paths, std::FILE* data,
                                    std::FILE* description, bool header,
                                    const input_places* inputs)
 {
-    const file_place output = place_of_path(paths.output);
+    return input_at_path(paths.output, paths, data, description, header, inputs);
+}
+
+const std::string* input_at_path(const std::string& path, const spectrum_paths& paths,
+                                 std::FILE* data, std::FILE* description, bool header,
+                                 const input_places* inputs)
+{
+    const file_place output = place_of_path(path);
     if (output == place_of_stream(data))
         return &paths.data;
     if (output == place_of_stream(description))
@@ -274,6 +286,62 @@ void add_inputs(const spectrum_paths& paths, bool header, input_places& inputs)
     add(paths.axis);
     if (header)
         add(paths.second_axis);
+}
+
+int digest_file(std::FILE* file, std::uint64_t& bytes, sha256_digest& digest, std::string* text)
+{
+    // Pieces large enough that the calls cost nothing beside the hashing, and
+    // small enough to come from the heap: a block of its own (mapped and
+    // unmapped) would cost more than a small spectrum's whole hashing.
+    constexpr std::size_t piece_bytes = std::size_t{64} << 10;
+    std::unique_ptr<unsigned char[]> piece(new unsigned char[piece_bytes]);
+    sha256 hash;
+    if (!hash.valid())
+        return EIO;
+    bytes = 0;
+    for (;;) {
+        const long long got = read_at(file, piece.get(), piece_bytes, bytes);
+        if (got < 0)
+            return errno != 0 ? errno : EIO;
+        if (got == 0)
+            break;
+        const std::size_t size = static_cast<std::size_t>(got);
+        if (!hash.add(piece.get(), size))
+            return EIO;
+        if (text != nullptr)
+            text->append(reinterpret_cast<const char*>(piece.get()), size);
+        bytes += size;
+    }
+    return hash.finish(digest) ? 0 : EIO;
+}
+
+int replace_with_text(const std::string& path, std::string_view text)
+{
+    // Two runs, or two spectra of one run, never take the same name; one a
+    // crash left behind is passed over.
+    static std::atomic<unsigned> made{0};
+    const std::string prefix = path + ".tmp-" + std::to_string(process_number()) + "-";
+    output_write step;
+    std::string temporary;
+    std::FILE* file = nullptr;
+    for (int tries = 0; file == nullptr && tries < 100; ++tries) {
+        temporary = prefix + std::to_string(made.fetch_add(1));
+        file = create_new_file(temporary);
+        if (file == nullptr && errno != EEXIST)
+            return errno != 0 ? errno : EIO;
+    }
+    if (file == nullptr)
+        return EEXIST;
+    int error = 0;
+    if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fflush(file) != 0)
+        error = errno != 0 ? errno : EIO;
+    if (std::fclose(file) != 0 && error == 0)
+        error = errno != 0 ? errno : EIO;
+    if (error == 0 && !replace_file(temporary, path))
+        error = errno != 0 ? errno : EIO;
+    if (error != 0)
+        remove_file(temporary);
+    return error;
 }
 
 output_file::output_file(std::FILE* file) : file_(file)

@@ -5,13 +5,16 @@
 #ifndef SPECROW_SPECTRUM_FILES_H
 #define SPECROW_SPECTRUM_FILES_H
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/file_place.h"
+#include "platform/sha256.h"
 
 // How a pair stores its spectrum; the files found choose the reader: a BES3T
 // description and data file (NAME.DSC, NAME.DTA), or the parameter and value
@@ -24,6 +27,7 @@ struct spectrum_paths {
     std::string data;
     std::string description;
     std::string output;
+    std::string metadata;  // NAME.json, beside the CSV
     std::string axis;
     std::string second_axis;
 };
@@ -92,6 +96,11 @@ const std::string* input_at_output(const spectrum_paths& paths, std::FILE* data,
                                    std::FILE* description, bool header,
                                    const input_places* inputs);
 
+// As input_at_output, for a file `path` the run writes besides the CSV.
+const std::string* input_at_path(const std::string& path, const spectrum_paths& paths,
+                                 std::FILE* data, std::FILE* description, bool header,
+                                 const input_places* inputs);
+
 // Adds the inputs of `paths` (the second axis file with `header`) to `inputs`.
 void add_inputs(const spectrum_paths& paths, bool header, input_places& inputs);
 
@@ -100,6 +109,21 @@ void add_inputs(const spectrum_paths& paths, bool header, input_places& inputs);
 // partial CSV looks like a finished one. It is written unbuffered: the
 // converter hands it large blocks, and nothing stays in a buffer that a
 // failure would leave to be written after the emptying.
+// Reads the whole file behind `file` again, from its start, past the stream's
+// buffer and position: `bytes` receives its size and `digest` its SHA-256,
+// and `text` (when given) its bytes. Returns 0, or the error number of a
+// read error. Throws std::bad_alloc when there is no memory.
+int digest_file(std::FILE* file, std::uint64_t& bytes, sha256_digest& digest,
+                std::string* text = nullptr);
+
+// Puts `text` in the place of the file `path` in one step: written to a new
+// file of a temporary name in the same folder, which then replaces `path`, so
+// that `path` is at every moment the old file (or none) or the new one. The
+// steps are one write to the interrupt handling, which waits for them: an
+// interrupt leaves no temporary file. Returns 0, or the error number of the
+// first failure (the temporary file then removed).
+int replace_with_text(const std::string& path, std::string_view text);
+
 class output_file {
 public:
     explicit output_file(std::FILE* file);

@@ -1,6 +1,8 @@
 #include "spectrum_run.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -12,10 +14,15 @@
 #include "convert.h"
 #include "description.h"
 #include "esp_parameters.h"
+#include "keywords.h"
+#include "metadata.h"
+#include "utf8_text.h"
 #include "platform/file_reading.h"
 #include "platform/file_names.h"
 #include "printable.h"
 #include "reports.h"
+#include "titles.h"
+#include "values.h"
 
 namespace {
 
@@ -126,6 +133,121 @@ bool read_description(const spectrum_paths& paths, std::FILE* data, std::FILE* d
     return true;
 }
 
+// The open inputs of a spectrum; the axis files may be null.
+struct spectrum_inputs {
+    std::FILE* data;
+    std::FILE* description;
+    std::FILE* axis;
+    std::FILE* second_axis;
+};
+
+// The values of the second axis at the records and the title line they
+// give, as --header writes it. Only the values of the first YPTS records are
+// read, so memory follows the data, never what YPTS claims. Where the second
+// axis file cannot give YPTS values in a format the converter reads (only
+// without --header: with it the conversion fails first), the records' titles
+// are empty and no value is given.
+void add_columns(std::FILE* second_axis_file, std::uint64_t second_axis_bytes,
+                 sidecar_contents& contents)
+{
+    const epr_parameters& params = contents.params;
+    value_layout kind;
+    const bool complex = choose_kind(params.ikkf, kind) && kind.values_per_point == 2;
+    const std::size_t records = static_cast<std::size_t>(contents.records);
+    const std::size_t count =
+        params.ypts > 0 ? std::min(records, static_cast<std::size_t>(params.ypts)) : 0;
+    second_axis axis;
+    std::vector<unsigned char> stored;
+    if (count > 0 && second_axis_file != nullptr) {
+        bool known = choose_format(params.yfmt, IS_BIG_ENDIAN == 1, axis.stored) &&
+                     second_axis_bytes / axis.stored.value_bytes >=
+                         static_cast<std::uint64_t>(params.ypts);
+        if (known) {
+            stored.resize(count * axis.stored.value_bytes);
+            std::size_t got = 0;
+            while (got < stored.size()) {
+                const long long n = read_at(second_axis_file, stored.data() + got,
+                                            stored.size() - got, got);
+                if (n <= 0)
+                    break;
+                got += static_cast<std::size_t>(n);
+            }
+            known = got == stored.size();
+        }
+        if (!known) {
+            epr_parameters untitled = params;
+            untitled.ypts = -1;
+            append_title_line(contents.title_line, untitled, records, complex, second_axis{});
+            return;
+        }
+        axis.values = stored.data();
+        for (std::size_t i = 0; i < count; ++i)
+            contents.second_axis.push_back(
+                axis.stored.value_at(axis.values + i * axis.stored.value_bytes));
+    } else if (count > 0) {
+        const double step = even_axis_step(params.ywid, params.ypts);
+        for (std::size_t i = 0; i < count; ++i)
+            contents.second_axis.push_back(even_axis_value(params.ymin, step, i));
+    }
+    append_title_line(contents.title_line, params, records, complex, axis);
+}
+
+// Writes NAME.json for a spectrum whose CSV was written. A file that cannot
+// be read again, or a sidecar that cannot be written, is reported and ends the
+// run with status 1; the CSV stays, and so does an old sidecar.
+void write_sidecar(const spectrum_paths& paths, const spectrum_inputs& inputs,
+                   const epr_parameters& params, const std::vector<par_line>& par_lines,
+                   long long records, spectrum_run& run)
+{
+    sidecar_contents contents;
+    contents.params = params;
+    contents.records = records;
+    const auto add_source = [&](const char* role, const std::string& path, std::FILE* file,
+                                std::string* text) {
+        source_file source{role, path, 0, {}};
+        if (const int error = digest_file(file, source.bytes, source.digest, text); error != 0) {
+            print_cannot_read(run.out, path, error);
+            run.status = 1;
+            return false;
+        }
+        contents.sources.push_back(std::move(source));
+        return true;
+    };
+    std::string description;
+    if (!add_source("description", paths.description, inputs.description, &description) ||
+        !add_source("data", paths.data, inputs.data, nullptr))
+        return;
+    if (inputs.axis != nullptr && !add_source("axis", paths.axis, inputs.axis, nullptr))
+        return;
+    if (inputs.second_axis != nullptr &&
+        !add_source("second_axis", paths.second_axis, inputs.second_axis, nullptr))
+        return;
+    if (paths.format == spectrum_format::bes3t) {
+        contents.keywords = read_description_keywords(description);
+    } else {
+        // A parameter file has no layers: every keyword, in the file's order,
+        // is one outside them; the last of a repeated one is the one taken.
+        keyword_group& other = contents.keywords.other;
+        for (const par_line& line : par_lines) {
+            keyword entry{utf8_text(line.keyword), typed_value(line.value)};
+            const auto same = std::find_if(other.keywords.begin(), other.keywords.end(),
+                                           [&](const keyword& k) { return k.name == entry.name; });
+            if (same == other.keywords.end()) {
+                other.keywords.push_back(std::move(entry));
+            } else {
+                other.repeated.push_back(std::move(*same));
+                *same = std::move(entry);
+            }
+        }
+    }
+    add_columns(inputs.second_axis, inputs.second_axis ? contents.sources.back().bytes : 0,
+                contents);
+    if (const int error = replace_with_text(paths.metadata, sidecar_json(contents)); error != 0) {
+        print_cannot_write(run.out, paths.metadata, error);
+        run.status = 1;
+    }
+}
+
 void convert_spectrum(const run_settings& settings, const std::string& argument,
                       spectrum_run& run)
 {
@@ -186,7 +308,9 @@ void convert_spectrum(const run_settings& settings, const std::string& argument,
     // one-dimensional spectrum has no second axis, and a YPTS below 1 leaves
     // the titles of the records empty.
     file_handle second_axis;
-    if (options.header && params->ypts > 0 && params->ytyp == "IGD") {
+    // The second axis file is read where it titles the columns, of the CSV or
+    // of its sidecar.
+    if ((options.header || options.metadata) && params->ypts > 0 && params->ytyp == "IGD") {
         const int saved_errno = errno;
         second_axis.reset(open_file(paths.second_axis, "rb"));
         refuse_directory(second_axis);
@@ -207,11 +331,24 @@ void convert_spectrum(const run_settings& settings, const std::string& argument,
         write_to_stdout(settings, data.get(), *params, axis.get(), titles, style, run);
         return;
     }
+    // The second axis file is an input wherever it is read.
+    const bool second_axis_read = options.header || options.metadata;
     if (const std::string* input = input_at_output(paths, data.get(), description.get(),
-                                                   options.header, settings.inputs)) {
+                                                   second_axis_read, settings.inputs)) {
         print_same_file(run.out, paths.output, *input);
         run.status = 1;
         return;
+    }
+    // The sidecar replaces a link, not what it leads to; one that leads to an
+    // input is refused all the same, before anything is written.
+    if (options.metadata) {
+        if (const std::string* input =
+                input_at_path(paths.metadata, paths, data.get(), description.get(), true,
+                              settings.inputs)) {
+            print_same_file(run.out, paths.metadata, *input);
+            run.status = 1;
+            return;
+        }
     }
     std::FILE* created = open_file(paths.output, "wb");
     if (created == nullptr) {
@@ -245,6 +382,10 @@ void convert_spectrum(const run_settings& settings, const std::string& argument,
         return;
     }
     give_verdict(records, options, run);
+    if (options.metadata && records != 0) {
+        const spectrum_inputs inputs{data.get(), description.get(), axis.get(), second_axis.get()};
+        write_sidecar(paths, inputs, *params, par_lines, records, run);
+    }
 }
 
 }  // namespace
