@@ -23,4 +23,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/${arm_triplet})
+# The loader comes from the sysroot; so must the C library it loads. Once
+# libssl-dev:arm64 has brought Debian's own libc6:arm64 (another build of
+# glibc) into /lib/aarch64-linux-gnu, the sysroot's loader would take that C
+# library from there, and a program hangs in its first pthread_create.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/${arm_triplet}
+    -E LD_LIBRARY_PATH=/usr/${arm_triplet}/lib)

@@ -118,10 +118,10 @@ json columns_json(const sidecar_contents& contents)
     };
     json columns = json::array();
     json field{{"title", title(0)}};
-    add_named(field, params.xnam, params.xuni);
+    add_named(field, params.xnam, contents.field_unit.empty() ? params.xuni : contents.field_unit);
     columns.push_back(std::move(field));
     const bool two_dimensional = params.ypts != 0;
-    if (!two_dimensional)
+    if (!two_dimensional && !contents.no_g)
         columns.push_back(json{{"title", title(1)}});
     value_layout kind;
     const bool complex = choose_kind(params.ikkf, kind) && kind.values_per_point == 2;

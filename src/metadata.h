@@ -29,6 +29,8 @@ struct sidecar_contents {
     std::string title_line;           // the CSV's title line, as --header writes it
     std::vector<double> second_axis;  // a two-dimensional spectrum's at its first records
     long long records = 0;
+    bool no_g = false;        // --no-g: a one-dimensional CSV without its g column
+    std::string field_unit;   // --field-unit: the first column's unit; empty: XUNI
 };
 
 // The JSON text, indented by two spaces and ended by a line feed: "software",

@@ -148,8 +148,12 @@ struct spectrum_inputs {
 // without --header: with it the conversion fails first), the records' titles
 // are empty and no value is given.
 void add_columns(std::FILE* second_axis_file, std::uint64_t second_axis_bytes,
-                 sidecar_contents& contents)
+                 const column_style& style, sidecar_contents& contents)
 {
+    title_style titled;
+    titled.no_g = style.no_g;
+    titled.exact = style.exact;
+    titled.field_unit = style.field_unit;
     const epr_parameters& params = contents.params;
     value_layout kind;
     const bool complex = choose_kind(params.ikkf, kind) && kind.values_per_point == 2;
@@ -177,7 +181,8 @@ void add_columns(std::FILE* second_axis_file, std::uint64_t second_axis_bytes,
         if (!known) {
             epr_parameters untitled = params;
             untitled.ypts = -1;
-            append_title_line(contents.title_line, untitled, records, complex, second_axis{});
+            append_title_line(contents.title_line, untitled, records, complex, second_axis{},
+                              titled);
             return;
         }
         axis.values = stored.data();
@@ -189,7 +194,7 @@ void add_columns(std::FILE* second_axis_file, std::uint64_t second_axis_bytes,
         for (std::size_t i = 0; i < count; ++i)
             contents.second_axis.push_back(even_axis_value(params.ymin, step, i));
     }
-    append_title_line(contents.title_line, params, records, complex, axis);
+    append_title_line(contents.title_line, params, records, complex, axis, titled);
 }
 
 // Writes NAME.json for a spectrum whose CSV was written. A file that cannot
@@ -197,11 +202,13 @@ void add_columns(std::FILE* second_axis_file, std::uint64_t second_axis_bytes,
 // run with status 1; the CSV stays, and so does an old sidecar.
 void write_sidecar(const spectrum_paths& paths, const spectrum_inputs& inputs,
                    const epr_parameters& params, const std::vector<par_line>& par_lines,
-                   long long records, spectrum_run& run)
+                   const column_style& style, long long records, spectrum_run& run)
 {
     sidecar_contents contents;
     contents.params = params;
     contents.records = records;
+    contents.no_g = style.no_g;
+    contents.field_unit = std::string(style.field_unit);
     const auto add_source = [&](const char* role, const std::string& path, std::FILE* file,
                                 std::string* text) {
         source_file source{role, path, 0, {}};
@@ -240,7 +247,7 @@ void write_sidecar(const spectrum_paths& paths, const spectrum_inputs& inputs,
             }
         }
     }
-    add_columns(inputs.second_axis, inputs.second_axis ? contents.sources.back().bytes : 0,
+    add_columns(inputs.second_axis, inputs.second_axis ? contents.sources.back().bytes : 0, style,
                 contents);
     if (const int error = replace_with_text(paths.metadata, sidecar_json(contents)); error != 0) {
         print_cannot_write(run.out, paths.metadata, error);
@@ -384,7 +391,7 @@ void convert_spectrum(const run_settings& settings, const std::string& argument,
     give_verdict(records, options, run);
     if (options.metadata && records != 0) {
         const spectrum_inputs inputs{data.get(), description.get(), axis.get(), second_axis.get()};
-        write_sidecar(paths, inputs, *params, par_lines, records, run);
+        write_sidecar(paths, inputs, *params, par_lines, style, records, run);
     }
 }
 

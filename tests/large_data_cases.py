@@ -183,6 +183,8 @@ def run_under_address_limit(program, case, address_limit):
         return skip("needs an address-space limit (RLIMIT_AS)")
     if address_limit != "rlimit":
         return skip("needs an address-space limit (RLIMIT_AS), which this build cannot take")
+    if program.run_with:
+        return skip("the emulator's own mappings take the address space the limit gives")
     failures = []
     points, records = case["layout"]
     limit = case["address_limit"]
