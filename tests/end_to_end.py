@@ -204,11 +204,45 @@ def program_and_rest(argv):
     return Program(argv[0], run_with), rest
 
 
+def runner_arguments(argv, cases):
+    """For the runners of cases made in code: the Program, the address-limit
+    mode (--address-limit=rlimit|asan|none, rlimit by default) and the cases
+    chosen by name (all when none is named); None for the cases when a name
+    is none of `cases`, after saying so."""
+    program, rest = program_and_rest(argv)
+    address_limit = "rlimit"
+    chosen = []
+    for word in rest:
+        if word.startswith("--address-limit="):
+            address_limit = word.partition("=")[2]
+        else:
+            chosen.append(word)
+    unknown = set(chosen) - {case["name"] for case in cases}
+    if unknown:
+        print("no such case: " + ", ".join(sorted(unknown)))
+        return program, address_limit, None
+    return program, address_limit, [case for case in cases if not chosen or case["name"] in chosen]
+
+
 def case_files(case_dir):
     """Every file below the case folder, as a path relative to it."""
     for root, _, names in os.walk(case_dir):
         for name in names:
             yield os.path.relpath(os.path.join(root, name), case_dir)
+
+
+def expected_files(files, windows):
+    """The names of the files a case expects written (NAME.expected) and
+    absent (NAME.absent). On Windows NAME.expected.windows stands for a file
+    that Linux does not write, in place of NAME.absent, and NAME.absent.windows
+    for one that only Linux writes."""
+    def named(suffix):
+        return {name[: -len(suffix)] for name in files if name.endswith(suffix)}
+    written, absent = named(".expected"), named(".absent")
+    if windows:
+        written = (written | named(".expected" + WINDOWS)) - named(".absent" + WINDOWS)
+        absent = (absent | named(".absent" + WINDOWS)) - written
+    return written, absent
 
 
 def run_case(program, case_dir):
@@ -245,15 +279,7 @@ def run_case(program, case_dir):
         status = int(expected("status", b"0"))
         if result.returncode != status:
             failures.append(f"exit status {result.returncode}, expected {status}")
-        # On Windows NAME.expected.windows stands for a file that Linux does
-        # not write, in place of NAME.absent, and NAME.absent.windows for one
-        # that only Linux writes.
-        def named(suffix):
-            return {name[: -len(suffix)] for name in files if name.endswith(suffix)}
-        written, absent = named(".expected"), named(".absent")
-        if program.windows:
-            written = (written | named(".expected" + WINDOWS)) - named(".absent" + WINDOWS)
-            absent = (absent | named(".absent" + WINDOWS)) - written
+        written, absent = expected_files(files, program.windows)
         for name in sorted(written):
             check_written(run_dir, name, expected(name + ".expected"), failures)
         for name in sorted(absent):

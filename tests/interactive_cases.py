@@ -33,7 +33,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from end_to_end import compare, program_and_rest, report, skip  # noqa: E402
+from end_to_end import compare, report, runner_arguments, skip  # noqa: E402
 
 EXIT_BY = {signal.SIGINT: "sigint", signal.SIGTERM: "sigterm", signal.SIGHUP: "sighup"}
 DRAWING = re.compile(rb"\r([^\r\n\033]*)\033\[K")
@@ -610,17 +610,8 @@ CASES = (
 
 
 def main():
-    program, rest = program_and_rest(sys.argv[1:])
-    address_limit = "rlimit"
-    chosen = []
-    for word in rest:
-        if word.startswith("--address-limit="):
-            address_limit = word.partition("=")[2]
-        else:
-            chosen.append(word)
-    unknown = set(chosen) - {case["name"] for case in CASES}
-    if unknown:
-        print("no such case: " + ", ".join(sorted(unknown)))
+    program, address_limit, cases = runner_arguments(sys.argv[1:], CASES)
+    if cases is None:
         return 1
     references = {}
     terminal_reason = None
@@ -639,7 +630,6 @@ def main():
             terminal_reason = f"no pseudo-terminal: {error}"
             return skip(terminal_reason)
 
-    cases = [case for case in CASES if not chosen or case["name"] in chosen]
     return report((case["name"], run_one(case)) for case in cases)
 
 

@@ -27,7 +27,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from end_to_end import compare, program_and_rest, report, skip  # noqa: E402
+from end_to_end import compare, report, runner_arguments, skip  # noqa: E402
 
 FAILED = b"*** Conversion Failed ***\n"
 DATA_SHRANK = (b"... read error, incomplete conversion (?).\n"
@@ -228,19 +228,9 @@ CASES = [
 
 
 def main():
-    program, rest = program_and_rest(sys.argv[1:])
-    address_limit = "rlimit"
-    chosen = []
-    for word in rest:
-        if word.startswith("--address-limit="):
-            address_limit = word.partition("=")[2]
-        else:
-            chosen.append(word)
-    unknown = set(chosen) - {case["name"] for case in CASES}
-    if unknown:
-        print("no such case: " + ", ".join(sorted(unknown)))
+    program, address_limit, cases = runner_arguments(sys.argv[1:], CASES)
+    if cases is None:
         return 1
-    cases = [case for case in CASES if not chosen or case["name"] in chosen]
     return report((case["name"], case["run"](program, case, address_limit)) for case in cases)
 
 

@@ -35,7 +35,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from end_to_end import (WINDOWS, case_files, check_written, compare, data_bytes,  # noqa: E402
-                        program_and_rest, report, skip)
+                        expected_files, program_and_rest, report, skip)
 
 import jsonschema  # noqa: E402
 
@@ -138,12 +138,7 @@ def run_case(program, validator, case_dir):
         if result.returncode != status:
             failures.append(f"exit status {result.returncode}, expected {status}")
 
-        def named(suffix):
-            return {name[: -len(suffix)] for name in files if name.endswith(suffix)}
-        written, absent = named(".expected"), named(".absent")
-        if program.windows:
-            written = (written | named(".expected" + WINDOWS)) - named(".absent" + WINDOWS)
-            absent = (absent | named(".absent" + WINDOWS)) - written
+        written, absent = expected_files(files, program.windows)
         for name in sorted(written):
             want = expected(name + ".expected")
             want = PLACEHOLDER.sub(
