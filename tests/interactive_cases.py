@@ -299,6 +299,9 @@ def run_threads_block(specrow, case, references):
             write(os.path.join(run_dir, name), content)
         run = TerminalRun(specrow, ["big.DSC"], run_dir)
         threads = set()
+        # The thread seen waiting in sigwait: woken at the end of the run, it
+        # shows its waiting mask for a moment after it has left the wait.
+        waiters = set()
         while run.process.poll() is None and not failures:
             task_dir = f"/proc/{run.process.pid}/task"
             try:
@@ -323,11 +326,12 @@ def run_threads_block(specrow, case, references):
                     continue
                 if "sigtimedwait" in wchan:
                     waiting.append(task)
-                else:
+                    waiters.add(task)
+                elif task not in waiters:
                     failures.append(f"thread {task} ({wchan}) takes an interrupt signal: "
                                     f"SigBlk {signal_mask(status_text, 'SigBlk'):x}")
-            if len(waiting) > 1:
-                failures.append(f"{len(waiting)} threads wait for the signals")
+            if len(waiting) > 1 or len(waiters) > 1:
+                failures.append(f"{len(waiters)} threads wait for the signals")
             time.sleep(0.001)
         if failures:
             run.process.kill()
