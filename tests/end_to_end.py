@@ -231,6 +231,23 @@ def case_files(case_dir):
             yield os.path.relpath(os.path.join(root, name), case_dir)
 
 
+def lay_out_case(case_dir, files, run_dir):
+    """The inputs of a case folder in the run folder, NAME.data written as the
+    binary NAME, the expectations left out."""
+    for name in files:
+        if name in RESERVED or name.endswith((".expected", ".absent", WINDOWS)):
+            continue
+        target = os.path.join(run_dir, name)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        if name.endswith(".data"):
+            with open(os.path.join(case_dir, name)) as f:
+                content = data_bytes(f.read())
+            with open(target[: -len(".data")], "wb") as f:
+                f.write(content)
+        else:
+            shutil.copy(os.path.join(case_dir, name), target)
+
+
 def expected_files(files, windows):
     """The names of the files a case expects written (NAME.expected) and
     absent (NAME.absent). On Windows NAME.expected.windows stands for a file
@@ -257,16 +274,7 @@ def run_case(program, case_dir):
         return read(name) if name in files else default
 
     def lay_out(run_dir):
-        for name in files:
-            if name in RESERVED or name.endswith((".expected", ".absent", WINDOWS)):
-                continue
-            target = os.path.join(run_dir, name)
-            os.makedirs(os.path.dirname(target), exist_ok=True)
-            if name.endswith(".data"):
-                with open(target[: -len(".data")], "wb") as f:
-                    f.write(data_bytes(read(name).decode()))
-            else:
-                shutil.copy(os.path.join(case_dir, name), target)
+        lay_out_case(case_dir, files, run_dir)
 
     failures = []
     with tempfile.TemporaryDirectory(prefix="specrow-case-") as run_dir:

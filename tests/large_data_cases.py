@@ -150,13 +150,18 @@ def run_fifo(program, case, address_limit):
         except subprocess.TimeoutExpired:
             feeder.kill()
             failures.append("the FIFO's other end never finished")
-        compare("standard output", b"", result.stdout, failures)
-        compare("standard error", b"*** Conversion succeeded rows=%d ***\n" % records,
-                result.stderr, failures)
-        if result.returncode != 0:
-            failures.append(f"exit status {result.returncode}, expected 0")
-        compare_csv(os.path.join(run_dir, "sample.csv"), points, records, failures)
+        check_converted(result, run_dir, points, records, failures)
     return failures
+
+
+def check_converted(result, run_dir, points, records, failures):
+    """The run said nothing but its success and wrote the CSV of the formula."""
+    compare("standard output", b"", result.stdout, failures)
+    compare("standard error", b"*** Conversion succeeded rows=%d ***\n" % records,
+            result.stderr, failures)
+    if result.returncode != 0:
+        failures.append(f"exit status {result.returncode}, expected 0")
+    compare_csv(os.path.join(run_dir, "sample.csv"), points, records, failures)
 
 
 def run_in_blocks(program, case, address_limit):
@@ -167,12 +172,7 @@ def run_in_blocks(program, case, address_limit):
     with tempfile.TemporaryDirectory(prefix="specrow-large-") as run_dir:
         write_set(run_dir, points, records)
         result = program.run(["sample.DSC"], cwd=run_dir, capture_output=True, timeout=300)
-        compare("standard output", b"", result.stdout, failures)
-        compare("standard error", b"*** Conversion succeeded rows=%d ***\n" % records,
-                result.stderr, failures)
-        if result.returncode != 0:
-            failures.append(f"exit status {result.returncode}, expected 0")
-        compare_csv(os.path.join(run_dir, "sample.csv"), points, records, failures)
+        check_converted(result, run_dir, points, records, failures)
     return failures
 
 
@@ -199,12 +199,7 @@ def run_under_address_limit(program, case, address_limit):
             failures.append(f"the data file holds {data_bytes} bytes, less than four times the limit")
         result = program.run(["sample.DSC"], cwd=run_dir, capture_output=True, timeout=120,
                              preexec_fn=apply)
-        compare("standard output", b"", result.stdout, failures)
-        compare("standard error", b"*** Conversion succeeded rows=%d ***\n" % records,
-                result.stderr, failures)
-        if result.returncode != 0:
-            failures.append(f"exit status {result.returncode}, expected 0")
-        compare_csv(os.path.join(run_dir, "sample.csv"), points, records, failures)
+        check_converted(result, run_dir, points, records, failures)
     return failures
 
 

@@ -35,7 +35,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from end_to_end import (WINDOWS, case_files, check_written, compare, data_bytes,  # noqa: E402
-                        expected_files, program_and_rest, report, skip)
+                        expected_files, lay_out_case, program_and_rest, report, skip)
 
 import jsonschema  # noqa: E402
 
@@ -99,16 +99,7 @@ def check_written_files(run_dir, before, validator, failures):
 def lay_out(case_dir, files, run_dir):
     """The files of the case in the run folder, as the run starts with them."""
     read = lambda name: open(os.path.join(case_dir, name), "rb").read()
-    for name in files:
-        if name in RESERVED or name.endswith((".expected", ".absent", WINDOWS)):
-            continue
-        target = os.path.join(run_dir, name)
-        os.makedirs(os.path.dirname(target), exist_ok=True)
-        if name.endswith(".data"):
-            with open(target[: -len(".data")], "wb") as f:
-                f.write(data_bytes(read(name).decode()))
-        else:
-            shutil.copy(os.path.join(case_dir, name), target)
+    lay_out_case(case_dir, files, run_dir)
     if "links" in files:
         for line in read("links").decode().splitlines():
             link, target = line.split()
