@@ -248,6 +248,16 @@ def lay_out_case(case_dir, files, run_dir):
             shutil.copy(os.path.join(case_dir, name), target)
 
 
+def wait_for_feeder(feeder, failures):
+    """The process that fed a FIFO of the run must have ended well."""
+    try:
+        if feeder.wait(timeout=10) != 0:
+            failures.append("the FIFO's other end failed")
+    except subprocess.TimeoutExpired:
+        feeder.kill()
+        failures.append("the FIFO's other end never finished")
+
+
 def expected_files(files, windows):
     """The names of the files a case expects written (NAME.expected) and
     absent (NAME.absent). On Windows NAME.expected.windows stands for a file

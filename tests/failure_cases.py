@@ -40,7 +40,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from end_to_end import (afresh, check_written, compare, program_and_rest, report,  # noqa: E402
-                        skip)
+                        skip, wait_for_feeder)
 
 ONE_DIMENSIONAL = b"XPTS\t3\nXMIN\t3390\nXWID\t20\nMWFQ\t9.5e9\n"
 ONE_DIMENSIONAL_DATA = struct.pack("<3d", 1.0, 2.0, 3.0)
@@ -1149,12 +1149,7 @@ def run_case(program, case, address_limit):
                              cwd=run_dir, capture_output=True, timeout=120, env=env,
                              preexec_fn=limits(case, address_limit))
         if feeder is not None:
-            try:
-                if feeder.wait(timeout=10) != 0:
-                    failures.append("the FIFO's other end failed")
-            except subprocess.TimeoutExpired:
-                feeder.kill()
-                failures.append("the FIFO's other end never finished")
+            wait_for_feeder(feeder, failures)
         compare("standard output", program.expected(case.get("stdout", b"")), result.stdout,
                 failures)
         stderr = result.stderr

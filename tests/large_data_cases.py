@@ -27,7 +27,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from end_to_end import compare, report, runner_arguments, skip  # noqa: E402
+from end_to_end import compare, report, runner_arguments, skip, wait_for_feeder  # noqa: E402
 
 FAILED = b"*** Conversion Failed ***\n"
 DATA_SHRANK = (b"... read error, incomplete conversion (?).\n"
@@ -144,12 +144,7 @@ def run_fifo(program, case, address_limit):
         os.mkfifo(os.path.join(run_dir, "sample.DTA"))
         feeder = subprocess.Popen([sys.executable, "-c", FIFO_FEEDER], cwd=run_dir)
         result = program.run(["sample.DSC"], cwd=run_dir, capture_output=True, timeout=120)
-        try:
-            if feeder.wait(timeout=10) != 0:
-                failures.append("the FIFO's other end failed")
-        except subprocess.TimeoutExpired:
-            feeder.kill()
-            failures.append("the FIFO's other end never finished")
+        wait_for_feeder(feeder, failures)
         check_converted(result, run_dir, points, records, failures)
     return failures
 
