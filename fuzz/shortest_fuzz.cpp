@@ -9,7 +9,8 @@
 //
 // Input: eight bytes, a binary64's bit pattern (little-endian), then four, a
 // binary32's and a 32-bit integer's; a shorter input is padded with zeros.
-// The three also form one line of a list, the binary64 as its leading field.
+// The three also form one line of a list, the binary64 as its leading field,
+// written on every list path this processor has.
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -64,10 +65,15 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     FUZZ_CHECK(exact_text(single, value_kind::binary32) == expected32);
     FUZZ_CHECK(exact_text(integer, value_kind::integer) == expected_integer);
 
+    // The list on every path this processor has.
     const double line[] = {value, single, single};
-    char list[3 * (exact_max_chars + 1) + exact_room];
-    const char* end = format_exact_list(list, line, 3, 3, 1, value_kind::binary32);
-    FUZZ_CHECK(std::string_view(list, static_cast<std::size_t>(end - list)) ==
-               expected64 + "," + expected32 + "," + expected32 + "\n");
+    for (exact_path path : {exact_path::portable, exact_path::avx2, exact_path::avx512}) {
+        if (!exact_path_supported(path))
+            continue;
+        char list[3 * (exact_max_chars + 1) + exact_room];
+        const char* end = format_exact_list(list, line, 3, 3, 1, value_kind::binary32, path);
+        FUZZ_CHECK(std::string_view(list, static_cast<std::size_t>(end - list)) ==
+                   expected64 + "," + expected32 + "," + expected32 + "\n");
+    }
     return 0;
 }

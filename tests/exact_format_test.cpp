@@ -33,10 +33,31 @@ std::string to_chars_text(double value, value_kind kind)
 
 const char* kind_name(value_kind kind) { return kind == value_kind::binary32 ? "binary32" : "binary64"; }
 
-// Compares the formatter with to_chars on every value; reports the first 20
-// that differ.
+// Every list path this processor has, by name.
+struct path_row {
+    exact_path path;
+    const char* name;
+};
+
+std::vector<path_row> supported_paths()
+{
+    std::vector<path_row> paths;
+    for (const path_row& row : {path_row{exact_path::portable, "portable"}, path_row{exact_path::avx2, "avx2"},
+                                path_row{exact_path::avx512, "avx512"}})
+        if (exact_path_supported(row.path))
+            paths.push_back(row);
+    return paths;
+}
+
+// Compares the formatter with to_chars on every value, one at a time and in
+// lists on every path this processor has; reports the first 20 that differ.
 class to_chars_comparison {
 public:
+    ~to_chars_comparison()
+    {
+        for (value_kind kind : {value_kind::binary64, value_kind::binary32})
+            check_lists(kind);
+    }
     void check(double value, value_kind kind)
     {
         const std::string expected = to_chars_text(value, kind);
@@ -44,6 +65,10 @@ public:
         if (written != expected && failures_++ < 20)
             ADD_FAILURE() << kind_name(kind) << " " << std::hexfloat << value << ": to_chars " << expected
                           << ", format_exact " << written;
+        std::vector<double>& pending = pending_[kind == value_kind::binary32];
+        pending.push_back(value);
+        if (pending.size() == 4096)
+            check_lists(kind);
     }
     // The value, its negation and the values up to two steps either side.
     void check_around(double value, value_kind kind)
@@ -75,7 +100,33 @@ public:
     int failures() const { return failures_; }
 
 private:
+    // The values not yet checked in lists: binary64, binary32.
+    std::vector<double> pending_[2];
     int failures_ = 0;
+
+    void check_lists(value_kind kind)
+    {
+        std::vector<double>& pending = pending_[kind == value_kind::binary32];
+        std::string expected;
+        for (double value : pending)
+            expected += to_chars_text(value, kind) + ",";
+        std::vector<char> text(pending.size() * (exact_max_chars + 1) + exact_room);
+        for (const path_row& row : supported_paths()) {
+            const char* end = format_exact_list(text.data(), pending.data(), pending.size(), 0, 0, kind, row.path);
+            if (std::string(static_cast<const char*>(text.data()), end) == expected)
+                continue;
+            // The values that differ, each alone in a list.
+            for (double value : pending) {
+                char one[exact_max_chars + 1 + exact_room];
+                const std::string written(one, format_exact_list(one, &value, 1, 0, 0, kind, row.path));
+                const std::string wanted = to_chars_text(value, kind) + ",";
+                if (written != wanted && failures_++ < 20)
+                    ADD_FAILURE() << kind_name(kind) << " " << std::hexfloat << value << ": to_chars " << wanted
+                                  << ", the list on " << row.name << " " << written;
+            }
+        }
+        pending.clear();
+    }
 };
 
 // How many random bit patterns the comparison with to_chars checks;
@@ -259,12 +310,31 @@ TEST(FormatExact, ListsWriteEachValueWithItsSeparator)
         {value_kind::integer, 2, 1, {0.5, -12.0, 0x1p70, 7.0}, "0.5,-12\n1180591620717411303424,7\n"},
         {value_kind::binary64, 0, 0, {1e-7, 3390.0, -0.0}, "1e-07,3390,-0,"},
     };
-    for (const list_row& row : rows) {
-        std::vector<char> text(row.values.size() * (exact_max_chars + 1) + exact_room);
-        char* end = format_exact_list(text.data(), row.values.data(), row.values.size(), row.fields,
-                                            row.binary64_leading, row.kind);
-        EXPECT_EQ(std::string(text.data(), end), row.text);
+    for (const path_row& path : supported_paths()) {
+        for (const list_row& row : rows) {
+            std::vector<char> text(row.values.size() * (exact_max_chars + 1) + exact_room);
+            char* end = format_exact_list(text.data(), row.values.data(), row.values.size(), row.fields,
+                                          row.binary64_leading, row.kind, path.path);
+            EXPECT_EQ(std::string(text.data(), end), row.text) << path.name;
+        }
     }
+}
+
+// The lists take the fastest path this processor has; the portable one is
+// everywhere, the vector ones on x86-64 alone.
+TEST(FormatExact, TakesTheFastestPath)
+{
+    EXPECT_TRUE(exact_path_supported(exact_path::portable));
+    EXPECT_TRUE(exact_path_supported(best_exact_path()));
+    if (exact_path_supported(exact_path::avx512)) {
+        EXPECT_EQ(best_exact_path(), exact_path::avx512);
+    } else if (exact_path_supported(exact_path::avx2)) {
+        EXPECT_EQ(best_exact_path(), exact_path::avx2);
+    }
+#if !defined(__x86_64__) && !defined(_M_X64)
+    EXPECT_FALSE(exact_path_supported(exact_path::avx2));
+    EXPECT_FALSE(exact_path_supported(exact_path::avx512));
+#endif
 }
 
 // A list formats its values in blocks, the decimals of a block first: on
@@ -306,15 +376,19 @@ TEST(FormatExact, ListsAgreeWithToChars)
             expected += field + 1 == fields ? '\n' : ',';
         }
         std::vector<char> text(values.size() * (exact_max_chars + 1) + exact_room);
-        const char* end = format_exact_list(text.data(), values.data(), values.size(), fields, leading, kind);
-        const std::string written(static_cast<const char*>(text.data()), end);
-        if (written != expected) {
-            std::size_t at = 0;
-            while (at < written.size() && at < expected.size() && written[at] == expected[at])
-                ++at;
-            ADD_FAILURE() << kind_name(kind) << ": the list differs from to_chars at character " << at << ": "
-                          << written.substr(at > 30 ? at - 30 : 0, 60) << " against "
-                          << expected.substr(at > 30 ? at - 30 : 0, 60);
+        for (const path_row& path : supported_paths()) {
+            const char* end =
+                format_exact_list(text.data(), values.data(), values.size(), fields, leading, kind, path.path);
+            const std::string written(static_cast<const char*>(text.data()), end);
+            if (written != expected) {
+                std::size_t at = 0;
+                while (at < written.size() && at < expected.size() && written[at] == expected[at])
+                    ++at;
+                ADD_FAILURE() << kind_name(kind) << " on " << path.name
+                              << ": the list differs from to_chars at character " << at << ": "
+                              << written.substr(at > 30 ? at - 30 : 0, 60) << " against "
+                              << expected.substr(at > 30 ? at - 30 : 0, 60);
+            }
         }
     }
 }

@@ -1,6 +1,7 @@
 # The objects built with vector flags (src/output/fixed_format/avx2.cpp, avx512.cpp,
-# avx512_vbmi2.cpp) define no global symbol but their paths' two entries each
-# (the instantiations for 9 and 5 decimals):
+# avx512_vbmi2.cpp, src/output/exact_format/avx2.cpp, avx512.cpp) define no global
+# symbol but their paths' entries (for fixed_format/ the instantiations for 9 and 5
+# decimals, for exact_format/ the one function exact_digits_PATH):
 # an inline function or template of theirs that the linker could take for a
 # portable caller's copy would run vector instructions on any processor. Nor
 # does any of them hold code that runs before main (a dynamic initialiser).
@@ -8,13 +9,13 @@
 # cmake -DNM=nm "-DOBJECTS=every object of specrow_core" -P vector_symbols.cmake
 set(vector_objects "")
 foreach(object IN LISTS OBJECTS)
-  if(object MATCHES "/fixed_format/(avx2|avx512|avx512_vbmi2)\\.cpp\\.[a-z]+$")
+  if(object MATCHES "/(fixed_format/(avx2|avx512|avx512_vbmi2)|exact_format/(avx2|avx512))\\.cpp\\.[a-z]+$")
     list(APPEND vector_objects ${object})
   endif()
 endforeach()
 list(LENGTH vector_objects found)
-if(NOT found EQUAL 3)
-  message(FATAL_ERROR "expected the 3 objects of the vector paths among the library's, found ${found}")
+if(NOT found EQUAL 5)
+  message(FATAL_ERROR "expected the 5 objects of the vector paths among the library's, found ${found}")
 endif()
 
 foreach(object IN LISTS vector_objects)
@@ -23,8 +24,18 @@ foreach(object IN LISTS vector_objects)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${NM} failed on ${object}")
   endif()
-  string(REGEX MATCH "fixed_format/([a-z0-9_]+)\\.cpp" unused ${object})
-  set(path ${CMAKE_MATCH_1})
+  string(REGEX MATCH "(fixed|exact)_format/([a-z0-9_]+)\\.cpp" unused ${object})
+  set(formatter ${CMAKE_MATCH_1})
+  set(path ${CMAKE_MATCH_2})
+  if(formatter STREQUAL "fixed")
+    set(entry_pattern "^_Z[0-9]+format_list_${path}ILi[59]EEPc")
+    set(static_pattern "^_ZZ[0-9]+format_list_${path}ILi[59]EE")
+    set(expected_entries 2)
+  else()
+    set(entry_pattern "^_Z[0-9]+exact_digits_${path}PK[my]R12exact_digits$")
+    set(static_pattern "^_ZZ[0-9]+exact_digits_${path}PK[my]R12exact_digits")
+    set(expected_entries 1)
+  endif()
   string(REPLACE "\n" ";" lines "${symbols}")
   set(entries 0)
   foreach(line IN LISTS lines)
@@ -41,16 +52,16 @@ foreach(object IN LISTS vector_objects)
     if(type MATCHES "^[a-tx-z]$")
       continue()
     endif()
-    if(name MATCHES "^_Z[0-9]+format_list_${path}ILi[59]EEPc")
+    if(name MATCHES "${entry_pattern}")
       math(EXPR entries "${entries} + 1")
-    elseif(name MATCHES "^_ZZ[0-9]+format_list_${path}ILi[59]EE")
+    elseif(name MATCHES "${static_pattern}")
       # A static constant of an entry, which no code but the entry's reads.
     else()
       message(FATAL_ERROR "${object} defines ${type} ${name}, which other objects may link to")
     endif()
   endforeach()
-  if(NOT entries EQUAL 2)
-    message(FATAL_ERROR "${object} defines ${entries} entries of format_list_${path}, not 2")
+  if(NOT entries EQUAL expected_entries)
+    message(FATAL_ERROR "${object} defines ${entries} entries of its path, not ${expected_entries}")
   endif()
-  message(STATUS "${path}: its 2 entries and no other global symbol")
+  message(STATUS "${formatter}_format/${path}: its ${expected_entries} entries and no other global symbol")
 endforeach()

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "output/exact_format/kernels.h"
 #include "output/powers_of_ten.h"
 #include "output/shortest_powers.h"
 
@@ -614,21 +615,42 @@ char* format_exact(char* out, double value, value_kind kind)
     return format_one(out, value, kind);
 }
 
+void exact_digits_portable(const std::uint64_t* scaled, exact_digits& digits)
+{
+    for (std::size_t i = 0; i < exact_block; ++i) {
+        const digit_text text = seventeen_digits(scaled[i]);
+        digits.lead[i] = text.lead;
+        std::memcpy(digits.rest[i], &text.first, 8);
+        std::memcpy(digits.rest[i] + 8, &text.second, 8);
+        digits.count[i] = significant_digits(text);
+    }
+}
+
 char* format_exact_list(char* out, const double* values, std::size_t count, std::size_t fields,
                         std::size_t binary64_leading, value_kind kind)
+{
+    static const exact_path best = best_exact_path();
+    return format_exact_list(out, values, count, fields, binary64_leading, kind, best);
+}
+
+char* format_exact_list(char* out, const double* values, std::size_t count, std::size_t fields,
+                        std::size_t binary64_leading, value_kind kind, exact_path path)
 {
     // The decimals of a block of binary64 values first, then their digits,
     // then their texts: each text's place depends on the length of the one
     // before, but the decimals and digits depend on nothing but their
     // values, and in loops of their own the processor works on many of them
-    // at once, where one long loop would hold only one or two.
-    constexpr std::size_t block = 32;
-    decimal decimals[block];
-    decimal_text texts[block];
-    bool found[block];
+    // at once, where one long loop would hold only one or two. The digits
+    // are made for the whole block, of every value the first loop left
+    // (the others' are made and not used), by the path's code.
+    decimal decimals[exact_block];
+    bool found[exact_block];
+    alignas(64) std::uint64_t scaled[exact_block];
+    int scientific[exact_block];
+    exact_digits digits;
     std::size_t field = 0;
-    for (std::size_t first = 0; first < count; first += block) {
-        const std::size_t size = count - first < block ? count - first : block;
+    for (std::size_t first = 0; first < count; first += exact_block) {
+        const std::size_t size = count - first < exact_block ? count - first : exact_block;
         if (kind == value_kind::binary64) {
             for (std::size_t i = 0; i < size; ++i)
                 found[i] = find_decimal(values[first + i], decimals[i]);
@@ -639,20 +661,28 @@ char* format_exact_list(char* out, const double* values, std::size_t count, std:
                 at = fields != 0 && at + 1 == fields ? 0 : at + 1;
             }
         }
-        // Their digits, again each on its own.
-        for (std::size_t i = 0; i < size; ++i) {
-            if (found[i]) {
-                const decimal d = decimals[i];
-                texts[i] = text_of<true>(d, 16 + static_cast<int>(d.digits >= powers_of_ten[16]));
-            }
+        // A binary64's decimal has 16 or 17 digits: scaled to 17 by a
+        // product, not a branch on the count.
+        for (std::size_t i = 0; i < exact_block; ++i) {
+            const decimal d = decimals[i];
+            const uint64_t seventeen = hidden(0 - static_cast<uint64_t>(d.digits >= powers_of_ten[16]));
+            scaled[i] = d.digits + ((d.digits * 9) & ~seventeen);
+            scientific[i] = d.exponent + 15 + static_cast<int>(seventeen & 1);
         }
+        exact_digits_on(path, scaled, digits);
         for (std::size_t i = 0; i < size; ++i) {
             const double value = values[first + i];
             if (found[i]) {
                 const uint64_t bits = std::bit_cast<uint64_t>(value);
+                decimal_text text;
+                text.text.lead = digits.lead[i];
+                std::memcpy(&text.text.first, digits.rest[i], 8);
+                std::memcpy(&text.text.second, digits.rest[i] + 8, 8);
+                text.count = digits.count[i];
+                text.scientific = scientific[i];
                 *out = '-';
                 out += bits >> 63;
-                out = write_text<true>(out, texts[i], (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52),
+                out = write_text<true>(out, text, (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52),
                                        static_cast<int>((bits >> 52) & 0x7ff) - 1075);
             } else {
                 out = format_one(out, value, field < binary64_leading ? value_kind::binary64 : kind);

@@ -35,4 +35,20 @@ char* format_exact(char* out, double value, value_kind kind);
 char* format_exact_list(char* out, const double* values, std::size_t count, std::size_t fields,
                         std::size_t binary64_leading, value_kind kind);
 
+// The code that makes a list's digits: portable C++, built and usable
+// everywhere, and vector code for x86-64 processors with AVX2, or with
+// AVX-512 (F, BW, CD, IFMA), chosen at run time. All write the same bytes.
+enum class exact_path { portable, avx2, avx512 };
+
+// Whether this processor can run `path`; portable is always true.
+bool exact_path_supported(exact_path path);
+
+// The fastest path this processor supports, decided at the first call; the
+// one that format_exact_list above takes.
+exact_path best_exact_path();
+
+// format_exact_list on `path`, which exact_path_supported must accept.
+char* format_exact_list(char* out, const double* values, std::size_t count, std::size_t fields,
+                        std::size_t binary64_leading, value_kind kind, exact_path path);
+
 #endif

@@ -1,0 +1,52 @@
+// The choice among the digit paths of the lists: which this processor can
+// run, and the call that sends a block to the one asked for. The build
+// defines SPECROW_X86_PATHS where it compiles the x86-64 paths (avx2.cpp,
+// avx512.cpp); elsewhere the portable code makes every block's digits.
+#include <initializer_list>
+
+#include "output/exact_format.h"
+#include "output/exact_format/kernels.h"
+
+bool exact_path_supported(exact_path path)
+{
+    switch (path) {
+    case exact_path::portable:
+        return true;
+#ifdef SPECROW_X86_PATHS
+    case exact_path::avx2: {
+        static const bool supported = __builtin_cpu_supports("avx2");
+        return supported;
+    }
+    case exact_path::avx512: {
+        static const bool supported = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                                      __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx512ifma");
+        return supported;
+    }
+#endif
+    default:
+        return false;
+    }
+}
+
+exact_path best_exact_path()
+{
+    static const exact_path best = [] {
+        for (exact_path path : {exact_path::avx512, exact_path::avx2})
+            if (exact_path_supported(path))
+                return path;
+        return exact_path::portable;
+    }();
+    return best;
+}
+
+void exact_digits_on(exact_path path, const std::uint64_t* scaled, exact_digits& digits)
+{
+#ifdef SPECROW_X86_PATHS
+    if (path == exact_path::avx512)
+        return exact_digits_avx512(scaled, digits);
+    if (path == exact_path::avx2)
+        return exact_digits_avx2(scaled, digits);
+#endif
+    (void)path;
+    exact_digits_portable(scaled, digits);
+}
