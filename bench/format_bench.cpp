@@ -7,7 +7,8 @@
 // Every formatter's text is checked against snprintf's before it is timed.
 // Then the shortest digits of --exact, format_exact_list against
 // std::to_chars without a precision, on those sets and on magnitudes of
-// 1e-30 to 1e30, as binary64 and as binary32; checked against to_chars.
+// 1e-30 to 1e30, as binary64 and as binary32, on the fastest path and on
+// each path of the digits; checked against to_chars.
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -249,6 +250,19 @@ void format_exact_shortest(benchmark::State& state)
     });
 }
 
+// The same on one of the paths of the digits.
+template <exact_path path>
+void format_exact_on_path(benchmark::State& state)
+{
+    if (!exact_path_supported(path)) {
+        state.SkipWithError("this processor lacks the path");
+        return;
+    }
+    run_shortest(state, "format_exact_list", [](char* out, const double* values, std::size_t count, value_kind kind) {
+        return format_exact_list(out, values, count, 0, 0, kind, path);
+    });
+}
+
 #ifdef __cpp_lib_to_chars
 void to_chars_shortest(benchmark::State& state)
 {
@@ -294,6 +308,9 @@ BENCHMARK(snprintf_each)->Apply(arguments);
 BENCHMARK(to_chars_each)->Apply(arguments);
 #endif
 BENCHMARK(format_exact_shortest)->Apply(shortest_arguments);
+BENCHMARK(format_exact_on_path<exact_path::portable>)->Name("format_exact_list/portable")->Apply(shortest_arguments);
+BENCHMARK(format_exact_on_path<exact_path::avx2>)->Name("format_exact_list/avx2")->Apply(shortest_arguments);
+BENCHMARK(format_exact_on_path<exact_path::avx512>)->Name("format_exact_list/avx512")->Apply(shortest_arguments);
 #ifdef __cpp_lib_to_chars
 BENCHMARK(to_chars_shortest)->Apply(shortest_arguments);
 #endif

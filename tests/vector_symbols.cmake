@@ -1,7 +1,8 @@
 # The objects built with vector flags (src/output/fixed_format/avx2.cpp, avx512.cpp,
 # avx512_vbmi2.cpp, src/output/exact_format/avx2.cpp, avx512.cpp) define no global
 # symbol but their paths' entries (for fixed_format/ the instantiations for 9 and 5
-# decimals, for exact_format/ the one function exact_digits_PATH):
+# decimals, for exact_format/ the one function exact_digits_PATH or
+# exact_decimals_PATH):
 # an inline function or template of theirs that the linker could take for a
 # portable caller's copy would run vector instructions on any processor. Nor
 # does any of them hold code that runs before main (a dynamic initialiser).
@@ -32,8 +33,8 @@ foreach(object IN LISTS vector_objects)
     set(static_pattern "^_ZZ[0-9]+format_list_${path}ILi[59]EE")
     set(expected_entries 2)
   else()
-    set(entry_pattern "^_Z[0-9]+exact_digits_${path}PK[my]R12exact_digits$")
-    set(static_pattern "^_ZZ[0-9]+exact_digits_${path}PK[my]R12exact_digits")
+    set(entry_pattern "^_Z[0-9]+exact_(digits|decimals)_${path}PK")
+    set(static_pattern "^_ZZ[0-9]+exact_(digits|decimals)_${path}PK")
     set(expected_entries 1)
   endif()
   string(REPLACE "\n" ";" lines "${symbols}")

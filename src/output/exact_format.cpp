@@ -640,46 +640,58 @@ char* format_exact_list(char* out, const double* values, std::size_t count, std:
     // then their texts: each text's place depends on the length of the one
     // before, but the decimals and digits depend on nothing but their
     // values, and in loops of their own the processor works on many of them
-    // at once, where one long loop would hold only one or two. The digits
-    // are made for the whole block, of every value the first loop left
-    // (the others' are made and not used), by the path's code.
+    // at once, where one long loop would hold only one or two. The vector
+    // paths make the digits of the whole block (of the values the decimals
+    // were not found for too, and not used), the AVX-512 one the decimals
+    // as well.
     decimal decimals[exact_block];
-    bool found[exact_block];
     alignas(64) std::uint64_t scaled[exact_block];
-    int scientific[exact_block];
+    alignas(64) double padded[exact_block] = {};
     exact_digits digits;
     std::size_t field = 0;
     for (std::size_t first = 0; first < count; first += exact_block) {
         const std::size_t size = count - first < exact_block ? count - first : exact_block;
-        if (kind == value_kind::binary64) {
+        const double* block = values + first;
+        if (size < exact_block) {
+            std::memcpy(padded, block, size * sizeof(double));
+            block = padded;
+        }
+        if (!exact_decimals_on(path, block, digits)) {
+            std::uint32_t found = 0;
             for (std::size_t i = 0; i < size; ++i)
-                found[i] = find_decimal(values[first + i], decimals[i]);
-        } else {
+                found |= static_cast<std::uint32_t>(find_decimal(block[i], decimals[i])) << i;
+            // A binary64's decimal has 16 or 17 digits: scaled to 17 by a
+            // product, not a branch on the count.
+            for (std::size_t i = 0; i < exact_block; ++i) {
+                const decimal d = decimals[i];
+                const uint64_t seventeen = hidden(0 - static_cast<uint64_t>(d.digits >= powers_of_ten[16]));
+                scaled[i] = d.digits + ((d.digits * 9) & ~seventeen);
+                digits.scientific[i] = d.exponent + 15 + static_cast<int>(seventeen & 1);
+            }
+            exact_digits_on(path, scaled, digits);
+            digits.found = found;
+        }
+        std::uint32_t found = digits.found;
+        if (kind != value_kind::binary64) {
+            // Only the leading fields of each line are binary64.
+            std::uint32_t leading = 0;
             std::size_t at = field;
             for (std::size_t i = 0; i < size; ++i) {
-                found[i] = at < binary64_leading && find_decimal(values[first + i], decimals[i]);
+                leading |= static_cast<std::uint32_t>(at < binary64_leading) << i;
                 at = fields != 0 && at + 1 == fields ? 0 : at + 1;
             }
+            found &= leading;
         }
-        // A binary64's decimal has 16 or 17 digits: scaled to 17 by a
-        // product, not a branch on the count.
-        for (std::size_t i = 0; i < exact_block; ++i) {
-            const decimal d = decimals[i];
-            const uint64_t seventeen = hidden(0 - static_cast<uint64_t>(d.digits >= powers_of_ten[16]));
-            scaled[i] = d.digits + ((d.digits * 9) & ~seventeen);
-            scientific[i] = d.exponent + 15 + static_cast<int>(seventeen & 1);
-        }
-        exact_digits_on(path, scaled, digits);
         for (std::size_t i = 0; i < size; ++i) {
-            const double value = values[first + i];
-            if (found[i]) {
+            const double value = block[i];
+            if ((found >> i) & 1) {
                 const uint64_t bits = std::bit_cast<uint64_t>(value);
                 decimal_text text;
                 text.text.lead = digits.lead[i];
                 std::memcpy(&text.text.first, digits.rest[i], 8);
                 std::memcpy(&text.text.second, digits.rest[i] + 8, 8);
                 text.count = digits.count[i];
-                text.scientific = scientific[i];
+                text.scientific = digits.scientific[i];
                 *out = '-';
                 out += bits >> 63;
                 out = write_text<true>(out, text, (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52),

@@ -1,7 +1,7 @@
-// The digits of a list's decimals on processors with AVX-512 (F, BW, CD and
-// IFMA), eight at a time. Built with those flags: paths.cpp calls it only
-// where the processor has them (kernels.h says what else that asks of this
-// file).
+// The decimals and digits of a list's binary64 values on processors with
+// AVX-512 (F, BW, CD and IFMA), eight at a time. Built with those flags:
+// paths.cpp calls it only where the processor has them (kernels.h says what
+// else that asks of this file).
 #include <cstdint>
 
 #include <immintrin.h>
@@ -17,6 +17,48 @@
 
 namespace {
 
+inline __m512i broadcast(std::uint64_t x) { return _mm512_set1_epi64(static_cast<long long>(x)); }
+
+// The high 64 bits of a * b in each lane, and the low ones in `low`, of four
+// products of 32-bit halves.
+inline __m512i multiply_full(__m512i a, __m512i b, __m512i& low)
+{
+    const __m512i low_32 = broadcast(0xffffffff);
+    const __m512i a_high = _mm512_srli_epi64(a, 32), b_high = _mm512_srli_epi64(b, 32);
+    const __m512i low_low = _mm512_mul_epu32(a, b);
+    const __m512i high_low = _mm512_mul_epu32(a_high, b);
+    const __m512i low_high = _mm512_mul_epu32(a, b_high);
+    const __m512i middle =
+        _mm512_add_epi64(_mm512_add_epi64(_mm512_srli_epi64(low_low, 32), _mm512_and_si512(high_low, low_32)),
+                         _mm512_and_si512(low_high, low_32));
+    low = _mm512_or_si512(_mm512_slli_epi64(middle, 32), _mm512_and_si512(low_low, low_32));
+    return _mm512_add_epi64(
+        _mm512_add_epi64(_mm512_mul_epu32(a_high, b_high), _mm512_srli_epi64(high_low, 32)),
+        _mm512_add_epi64(_mm512_srli_epi64(low_high, 32), _mm512_srli_epi64(middle, 32)));
+}
+
+// x mod 10 in each lane: x mod 5 is the sum of its 16-bit pieces mod 5, as
+// 2^16 leaves 1 mod 5, and of the two numbers below 10 with that remainder
+// the one of x's parity. 0xcccccccd / 2^34 divides any 32-bit number by 5.
+inline __m512i remainder_of_ten(__m512i x)
+{
+    const __m512i pieces = broadcast(0x0000ffff0000ffff);
+    const __m512i pairs = _mm512_add_epi64(_mm512_and_si512(x, pieces), _mm512_and_si512(_mm512_srli_epi64(x, 16), pieces));
+    const __m512i sum = _mm512_add_epi64(_mm512_and_si512(pairs, broadcast(0xffffffff)), _mm512_srli_epi64(pairs, 32));
+    const __m512i fifths = _mm512_srli_epi64(_mm512_mul_epu32(sum, broadcast(0xcccccccd)), 34);
+    const __m512i of_five = _mm512_sub_epi64(sum, _mm512_add_epi64(fifths, _mm512_slli_epi64(fifths, 2)));
+    const __m512i other_parity = _mm512_and_si512(_mm512_xor_si512(of_five, x), broadcast(1));
+    return _mm512_add_epi64(of_five, _mm512_add_epi64(other_parity, _mm512_slli_epi64(other_parity, 2)));
+}
+
+// The lanes whose x, a number of 2^-60, lies within 2^-57 of a whole number,
+// as near_whole in exact_format.cpp.
+inline __mmask8 near_whole(__m512i x)
+{
+    const __m512i within = _mm512_and_si512(_mm512_add_epi64(x, broadcast(8)), broadcast((std::uint64_t{1} << 60) - 1));
+    return _mm512_cmplt_epu64_mask(within, broadcast(16));
+}
+
 // The eight digits of each 64-bit lane's number below 10^8, as the values 0
 // to 9, the first in the lowest byte: the halves in 32-bit lanes, the
 // quarters in 16-bit lanes, then the digits in bytes. 0xd1b71759 / 2^45
@@ -24,8 +66,8 @@ namespace {
 // 6554 / 2^16 any below 100 by 10.
 inline __m512i eight_digit_values(__m512i n)
 {
-    const __m512i ten_thousands = _mm512_srli_epi64(_mm512_mul_epu32(n, _mm512_set1_epi64(0xd1b71759)), 45);
-    const __m512i below = _mm512_sub_epi64(n, _mm512_mul_epu32(ten_thousands, _mm512_set1_epi64(10000)));
+    const __m512i ten_thousands = _mm512_srli_epi64(_mm512_mul_epu32(n, broadcast(0xd1b71759)), 45);
+    const __m512i below = _mm512_sub_epi64(n, _mm512_mul_epu32(ten_thousands, broadcast(10000)));
     __m512i x = _mm512_or_si512(ten_thousands, _mm512_slli_epi64(below, 32));
     const __m512i hundreds = _mm512_srli_epi16(_mm512_mulhi_epu16(x, _mm512_set1_epi32(5243)), 3);
     const __m512i below_hundred = _mm512_sub_epi32(x, _mm512_mullo_epi16(hundreds, _mm512_set1_epi32(100)));
@@ -35,46 +77,99 @@ inline __m512i eight_digit_values(__m512i n)
     return _mm512_or_si512(tens, _mm512_slli_epi16(ones, 8));
 }
 
-}  // namespace
-
-void exact_digits_avx512(const std::uint64_t* scaled, exact_digits& digits)
+// The digits of values i to i + 7 from their decimals scaled to seventeen
+// digits, as exact_digits_portable makes them.
+inline void write_digits(__m512i scaled, std::size_t i, exact_digits& digits)
 {
     // n = high 10^8 + low, high = lead 10^8 + first. (n / 2^8) M / 2^68, of
     // M = ceil(2^68 / 390625) below 2^52, is n / 10^8 for every n below 2^57
     // (the excess is below 2^-19, the fraction at most 1 - 2^-18.6): one
     // 52-bit product. 1441151881 / 2^57 divides any number below 10^9 by 10^8.
-    const __m512i m = _mm512_set1_epi64(755578637259144);
-    const __m512i hundred_million = _mm512_set1_epi64(100000000);
-    const __m512i firsts = _mm512_set_epi64(11, 3, 10, 2, 9, 1, 8, 0);
-    const __m512i seconds = _mm512_set_epi64(15, 7, 14, 6, 13, 5, 12, 4);
-    const __m512i odd = _mm512_set_epi64(15, 13, 11, 9, 7, 5, 3, 1);
-    const __m512i even = _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0);
+    const __m512i hundred_million = broadcast(100000000);
+    const __m512i high = _mm512_srli_epi64(
+        _mm512_madd52hi_epu64(_mm512_setzero_si512(), _mm512_srli_epi64(scaled, 8), broadcast(755578637259144)), 16);
+    const __m512i low = _mm512_sub_epi64(scaled, _mm512_mul_epu32(high, hundred_million));
+    const __m512i lead = _mm512_srli_epi64(_mm512_mul_epu32(high, broadcast(1441151881)), 57);
+    const __m512i first = _mm512_sub_epi64(high, _mm512_mul_epu32(lead, hundred_million));
+    // Each value's two words side by side, values i to i + 3 in one register
+    // and i + 4 to i + 7 in the other.
+    const __m512i part0 = eight_digit_values(_mm512_permutex2var_epi64(first, _mm512_set_epi64(11, 3, 10, 2, 9, 1, 8, 0), low));
+    const __m512i part1 = eight_digit_values(_mm512_permutex2var_epi64(first, _mm512_set_epi64(15, 7, 14, 6, 13, 5, 12, 4), low));
     const __m512i zeros = _mm512_set1_epi8('0');
+    _mm512_storeu_si512(digits.rest[i], _mm512_or_si512(part0, zeros));
+    _mm512_storeu_si512(digits.rest[i + 4], _mm512_or_si512(part1, zeros));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(digits.lead + i),
+                     _mm512_cvtepi64_epi8(_mm512_or_si512(lead, broadcast('0'))));
+    // The trailing zeros of each word are its leading zero bytes; of a
+    // value's digits, those of its second word, and where that is all zeros,
+    // those of its first as well.
+    const __m512i zeros0 = _mm512_srli_epi64(_mm512_lzcnt_epi64(part0), 3);
+    const __m512i zeros1 = _mm512_srli_epi64(_mm512_lzcnt_epi64(part1), 3);
+    const __m512i in_second = _mm512_permutex2var_epi64(zeros0, _mm512_set_epi64(15, 13, 11, 9, 7, 5, 3, 1), zeros1);
+    const __m512i in_first = _mm512_permutex2var_epi64(zeros0, _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0), zeros1);
+    const __m512i count = _mm512_sub_epi64(broadcast(17), in_second);
+    const __mmask8 second_empty = _mm512_cmpeq_epi64_mask(in_second, broadcast(8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(digits.count + i),
+                        _mm512_cvtepi64_epi32(_mm512_mask_sub_epi64(count, second_empty, count, in_first)));
+}
+
+}  // namespace
+
+void exact_decimals_avx512(const double* values, const shortest_power* powers, exact_digits& digits)
+{
+    // shortest_fast of exact_format.cpp, lane by lane, its every step the
+    // same integer arithmetic, so that every decimal and every close call
+    // come out as there. Lanes that are not normal, or powers of two, are
+    // left to the caller; their exponents still fall within the table.
+    const long long* const table = reinterpret_cast<const long long*>(powers);
+    const __m512i one = broadcast(1);
+    std::uint32_t found = 0;
     for (std::size_t i = 0; i < exact_block; i += 8) {
-        const __m512i n = _mm512_loadu_si512(scaled + i);
-        const __m512i high =
-            _mm512_srli_epi64(_mm512_madd52hi_epu64(_mm512_setzero_si512(), _mm512_srli_epi64(n, 8), m), 16);
-        const __m512i low = _mm512_sub_epi64(n, _mm512_mul_epu32(high, hundred_million));
-        const __m512i lead = _mm512_srli_epi64(_mm512_mul_epu32(high, _mm512_set1_epi64(1441151881)), 57);
-        const __m512i first = _mm512_sub_epi64(high, _mm512_mul_epu32(lead, hundred_million));
-        // Each value's two words side by side, values i to i + 3 in one
-        // register and i + 4 to i + 7 in the other.
-        const __m512i part0 = eight_digit_values(_mm512_permutex2var_epi64(first, firsts, low));
-        const __m512i part1 = eight_digit_values(_mm512_permutex2var_epi64(first, seconds, low));
-        _mm512_storeu_si512(digits.rest[i], _mm512_or_si512(part0, zeros));
-        _mm512_storeu_si512(digits.rest[i + 4], _mm512_or_si512(part1, zeros));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(digits.lead + i),
-                         _mm512_cvtepi64_epi8(_mm512_or_si512(lead, _mm512_set1_epi64('0'))));
-        // The trailing zeros of each word are its leading zero bytes; of a
-        // value's digits, those of its second word, and where that is all
-        // zeros, those of its first as well.
-        const __m512i zeros0 = _mm512_srli_epi64(_mm512_lzcnt_epi64(part0), 3);
-        const __m512i zeros1 = _mm512_srli_epi64(_mm512_lzcnt_epi64(part1), 3);
-        const __m512i in_second = _mm512_permutex2var_epi64(zeros0, odd, zeros1);
-        const __m512i in_first = _mm512_permutex2var_epi64(zeros0, even, zeros1);
-        const __m512i count = _mm512_sub_epi64(_mm512_set1_epi64(17), in_second);
-        const __mmask8 second_empty = _mm512_cmpeq_epi64_mask(in_second, _mm512_set1_epi64(8));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(digits.count + i),
-                            _mm512_cvtepi64_epi32(_mm512_mask_sub_epi64(count, second_empty, count, in_first)));
+        const __m512i bits = _mm512_loadu_si512(values + i);
+        const __m512i fraction_bits = _mm512_and_si512(bits, broadcast((std::uint64_t{1} << 52) - 1));
+        const __m512i biased = _mm512_and_si512(_mm512_srli_epi64(bits, 52), broadcast(0x7ff));
+        const __mmask8 ordinary = _mm512_cmplt_epu64_mask(_mm512_sub_epi64(biased, one), broadcast(0x7fe)) &
+                                  _mm512_test_epi64_mask(fraction_bits, fraction_bits);
+        const __m512i c = _mm512_or_si512(fraction_bits, broadcast(std::uint64_t{1} << 52));
+        const __m512i q = _mm512_sub_epi64(biased, broadcast(1075));
+        // floor(q log10 2) and floor(-k log2 10), as exact_format.cpp
+        // computes them.
+        const __m512i k = _mm512_srai_epi64(_mm512_mul_epi32(q, broadcast(315653)), 20);
+        const __m512i minus_k = _mm512_sub_epi64(_mm512_setzero_si512(), k);
+        const __m512i h = _mm512_add_epi64(
+            _mm512_add_epi64(q, _mm512_srai_epi64(_mm512_mul_epi32(minus_k, broadcast(1741647)), 19)), broadcast(2));
+        const __m512i at = _mm512_slli_epi64(_mm512_add_epi64(minus_k, broadcast(292)), 1);
+        const __m512i g_high = _mm512_i64gather_epi64(at, table, 8);
+        const __m512i g_low = _mm512_i64gather_epi64(at, table + 1, 8);
+        const __m512i m = _mm512_sllv_epi64(c, h);
+        __m512i fraction, unused;
+        __m512i s = multiply_full(g_high, m, fraction);
+        const __m512i low_part = _mm512_slli_epi64(multiply_full(g_low, m, unused), 1);
+        fraction = _mm512_add_epi64(fraction, low_part);
+        s = _mm512_mask_add_epi64(s, _mm512_cmplt_epu64_mask(fraction, low_part), s, one);
+        const __m512i f = _mm512_srli_epi64(fraction, 4);
+        const __m512i half = _mm512_srlv_epi64(g_high, _mm512_sub_epi64(broadcast(5), h));
+        const __m512i r = remainder_of_ten(s);
+        const __m512i below = _mm512_add_epi64(_mm512_slli_epi64(r, 60), f);
+        const __m512i above = _mm512_slli_epi64(_mm512_sub_epi64(broadcast(10), r), 60);
+        const __m512i reach = _mm512_add_epi64(half, f);
+        const __mmask8 unsure =
+            near_whole(_mm512_sub_epi64(f, half)) | near_whole(reach) | near_whole(_mm512_add_epi64(f, f));
+        const __mmask8 upin = _mm512_cmple_epu64_mask(below, half);
+        const __mmask8 wpin = _mm512_cmple_epu64_mask(above, reach);
+        const __m512i beside = _mm512_mask_add_epi64(s, _mm512_cmpge_epu64_mask(f, broadcast(std::uint64_t{1} << 59)), s, one);
+        const __m512i multiple = _mm512_sub_epi64(s, r);
+        const __m512i shorter = _mm512_mask_add_epi64(multiple, wpin, multiple, broadcast(10));
+        const __m512i d = _mm512_mask_blend_epi64(upin | wpin, beside, shorter);
+        found |= static_cast<std::uint32_t>(ordinary & ~unsure) << i;
+        // 16 or 17 digits, scaled to 17.
+        const __mmask8 seventeen = _mm512_cmpge_epu64_mask(d, broadcast(10000000000000000));
+        const __m512i scaled = _mm512_mask_add_epi64(d, static_cast<__mmask8>(~seventeen), d,
+                                                     _mm512_add_epi64(_mm512_slli_epi64(d, 3), d));
+        const __m512i scientific = _mm512_mask_add_epi64(_mm512_add_epi64(k, broadcast(15)), seventeen,
+                                                         _mm512_add_epi64(k, broadcast(15)), one);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(digits.scientific + i), _mm512_cvtepi64_epi32(scientific));
+        write_digits(scaled, i, digits);
     }
+    digits.found = found;
 }

@@ -16,24 +16,39 @@
 
 #include "output/exact_format.h"
 
+struct shortest_power;  // output/shortest_powers.h
+
 // How many values a list formats at a time.
 constexpr std::size_t exact_block = 32;
 
-// The digits of a block of decimals, each scaled to seventeen digits.
+// The decimals and digits of a block of binary64 values.
 struct exact_digits {
     char rest[exact_block][16];  // the sixteen digits after the first, as characters
     char lead[exact_block];      // the first digit, as a character
     int count[exact_block];      // the digits before the trailing zeros, the first included
+    int scientific[exact_block];  // the exponent of the scientific notation
+    std::uint32_t found = 0;      // bit i: value i's decimal is the shortest (shortest_fast's)
 };
 
-// Each fills `digits` from the exact_block numbers at `scaled`, every one
-// from 10^16 to 10^17 - 1; the vector ones only on a processor that
-// exact_path_supported accepts for them.
+// Each fills the digits (rest, lead, count) from the exact_block numbers at
+// `scaled`, each a decimal scaled to seventeen digits (10^16 to 10^17 - 1);
+// the vector ones only on a processor that exact_path_supported accepts for
+// them. A number out of that range gives digits of no meaning.
 void exact_digits_portable(const std::uint64_t* scaled, exact_digits& digits);
 void exact_digits_avx2(const std::uint64_t* scaled, exact_digits& digits);
-void exact_digits_avx512(const std::uint64_t* scaled, exact_digits& digits);
 
-// The same on `path`, which exact_path_supported must accept.
+// Finds the decimals of the exact_block binary64 values at `values` as
+// exact_format.cpp's shortest_fast does, from the table `powers`
+// (shortest_powers.h, passed in so that this file holds no copy of it), and
+// fills every member of `digits` (for the values not found, the other
+// members hold no meaning). Only where the processor has the avx512 path.
+void exact_decimals_avx512(const double* values, const shortest_power* powers, exact_digits& digits);
+
+// The digits on `path`, which exact_path_supported must accept.
 void exact_digits_on(exact_path path, const std::uint64_t* scaled, exact_digits& digits);
+
+// Where `path` finds the decimals too (avx512): does it, as
+// exact_decimals_avx512, and returns true. Else false.
+bool exact_decimals_on(exact_path path, const double* values, exact_digits& digits);
 
 #endif

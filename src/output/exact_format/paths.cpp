@@ -6,6 +6,7 @@
 
 #include "output/exact_format.h"
 #include "output/exact_format/kernels.h"
+#include "output/shortest_powers.h"
 
 bool exact_path_supported(exact_path path)
 {
@@ -42,11 +43,23 @@ exact_path best_exact_path()
 void exact_digits_on(exact_path path, const std::uint64_t* scaled, exact_digits& digits)
 {
 #ifdef SPECROW_X86_PATHS
-    if (path == exact_path::avx512)
-        return exact_digits_avx512(scaled, digits);
     if (path == exact_path::avx2)
         return exact_digits_avx2(scaled, digits);
 #endif
     (void)path;
     exact_digits_portable(scaled, digits);
+}
+
+bool exact_decimals_on(exact_path path, const double* values, exact_digits& digits)
+{
+#ifdef SPECROW_X86_PATHS
+    if (path == exact_path::avx512) {
+        exact_decimals_avx512(values, shortest_powers, digits);
+        return true;
+    }
+#endif
+    (void)path;
+    (void)values;
+    (void)digits;
+    return false;
 }
