@@ -615,6 +615,8 @@ char* format_exact(char* out, double value, value_kind kind)
     return format_one(out, value, kind);
 }
 
+const std::uint64_t* exact_exponent_words() { return exponent_texts.words; }
+
 void exact_digits_portable(const std::uint64_t* scaled, exact_digits& digits)
 {
     for (std::size_t i = 0; i < exact_block; ++i) {
@@ -670,8 +672,9 @@ char* format_exact_list(char* out, const double* values, std::size_t count, std:
             }
             exact_digits_on(path, scaled, digits);
             digits.found = found;
+            digits.written = 0;
         }
-        std::uint32_t found = digits.found;
+        std::uint32_t found = digits.found, written = digits.written;
         if (kind != value_kind::binary64) {
             // Only the leading fields of each line are binary64.
             std::uint32_t leading = 0;
@@ -681,10 +684,14 @@ char* format_exact_list(char* out, const double* values, std::size_t count, std:
                 at = fields != 0 && at + 1 == fields ? 0 : at + 1;
             }
             found &= leading;
+            written &= leading;
         }
         for (std::size_t i = 0; i < size; ++i) {
             const double value = block[i];
-            if ((found >> i) & 1) {
+            if ((written >> i) & 1) {
+                std::memcpy(out, digits.text[i], 32);
+                out += digits.length[i];
+            } else if ((found >> i) & 1) {
                 const uint64_t bits = std::bit_cast<uint64_t>(value);
                 decimal_text text;
                 text.text.lead = digits.lead[i];

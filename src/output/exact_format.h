@@ -37,7 +37,8 @@ char* format_exact_list(char* out, const double* values, std::size_t count, std:
 
 // The code that makes a list's digits: portable C++, built and usable
 // everywhere, and vector code for x86-64 processors with AVX2, or with
-// AVX-512 (F, BW, CD, IFMA), chosen at run time. All write the same bytes.
+// AVX-512 (F, BW, CD, IFMA, VBMI), chosen at run time. All write the same
+// bytes.
 enum class exact_path { portable, avx2, avx512 };
 
 // Whether this processor can run `path`; portable is always true.

@@ -28,6 +28,12 @@ struct exact_digits {
     int count[exact_block];      // the digits before the trailing zeros, the first included
     int scientific[exact_block];  // the exponent of the scientific notation
     std::uint32_t found = 0;      // bit i: value i's decimal is the shortest (shortest_fast's)
+    // Where a path writes the texts too (avx512): bit i of `written` says
+    // that text[i] holds value i's whole text, sign included, its first
+    // length[i] characters, as format_exact writes it.
+    std::uint32_t written = 0;
+    char text[exact_block][32];
+    int length[exact_block];
 };
 
 // Each fills the digits (rest, lead, count) from the exact_block numbers at
@@ -40,9 +46,18 @@ void exact_digits_avx2(const std::uint64_t* scaled, exact_digits& digits);
 // Finds the decimals of the exact_block binary64 values at `values` as
 // exact_format.cpp's shortest_fast does, from the table `powers`
 // (shortest_powers.h, passed in so that this file holds no copy of it), and
-// fills every member of `digits` (for the values not found, the other
-// members hold no meaning). Only where the processor has the avx512 path.
-void exact_decimals_avx512(const double* values, const shortest_power* powers, exact_digits& digits);
+// fills every member of `digits` (for the values not found, the others hold
+// no meaning), the texts of all found but the whole numbers from 2^53 up
+// (whose exact digits exact_format.cpp writes), with the exponents'
+// texts from `exponents` (exact_exponent_words). Only where the processor
+// has the avx512 path.
+void exact_decimals_avx512(const double* values, const shortest_power* powers, const std::uint64_t* exponents,
+                           exact_digits& digits);
+
+// "e+07", "e-308", ..., the exponent of the scientific notation with at least
+// two digits, for every exponent from -324 to 308 (at [exponent + 324]): the
+// characters as a word stored as it is, their number in its last byte.
+const std::uint64_t* exact_exponent_words();
 
 // The digits on `path`, which exact_path_supported must accept.
 void exact_digits_on(exact_path path, const std::uint64_t* scaled, exact_digits& digits);

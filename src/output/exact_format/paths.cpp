@@ -20,7 +20,8 @@ bool exact_path_supported(exact_path path)
     }
     case exact_path::avx512: {
         static const bool supported = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                                      __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx512ifma");
+                                      __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx512ifma") &&
+                                      __builtin_cpu_supports("avx512vbmi");
         return supported;
     }
 #endif
@@ -54,7 +55,7 @@ bool exact_decimals_on(exact_path path, const double* values, exact_digits& digi
 {
 #ifdef SPECROW_X86_PATHS
     if (path == exact_path::avx512) {
-        exact_decimals_avx512(values, shortest_powers, digits);
+        exact_decimals_avx512(values, shortest_powers, exact_exponent_words(), digits);
         return true;
     }
 #endif
