@@ -643,9 +643,9 @@ char* format_exact_list(char* out, const double* values, std::size_t count, std:
     // before, but the decimals and digits depend on nothing but their
     // values, and in loops of their own the processor works on many of them
     // at once, where one long loop would hold only one or two. The vector
-    // paths make the digits of the whole block (of the values the decimals
-    // were not found for too, and not used), the AVX-512 one the decimals
-    // as well.
+    // paths find the decimals and digits of the whole block (of the values
+    // left to format_one too, and not used), the AVX-512 one the texts as
+    // well.
     decimal decimals[exact_block];
     alignas(64) std::uint64_t scaled[exact_block];
     alignas(64) double padded[exact_block] = {};
@@ -670,7 +670,7 @@ char* format_exact_list(char* out, const double* values, std::size_t count, std:
                 scaled[i] = d.digits + ((d.digits * 9) & ~seventeen);
                 digits.scientific[i] = d.exponent + 15 + static_cast<int>(seventeen & 1);
             }
-            exact_digits_on(path, scaled, digits);
+            exact_digits_portable(scaled, digits);
             digits.found = found;
             digits.written = 0;
         }

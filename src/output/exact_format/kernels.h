@@ -36,18 +36,20 @@ struct exact_digits {
     int length[exact_block];
 };
 
-// Each fills the digits (rest, lead, count) from the exact_block numbers at
-// `scaled`, each a decimal scaled to seventeen digits (10^16 to 10^17 - 1);
-// the vector ones only on a processor that exact_path_supported accepts for
-// them. A number out of that range gives digits of no meaning.
+// Fills the digits (rest, lead, count) from the exact_block numbers at
+// `scaled`, each a decimal scaled to seventeen digits (10^16 to 10^17 - 1).
+// A number out of that range gives digits of no meaning.
 void exact_digits_portable(const std::uint64_t* scaled, exact_digits& digits);
-void exact_digits_avx2(const std::uint64_t* scaled, exact_digits& digits);
 
 // Finds the decimals of the exact_block binary64 values at `values` as
 // exact_format.cpp's shortest_fast does, from the table `powers`
 // (shortest_powers.h, passed in so that this file holds no copy of it), and
-// fills every member of `digits` (for the values not found, the others hold
-// no meaning), the texts of all found but the whole numbers from 2^53 up
+// fills found, scientific and the digits (for the values not found, they
+// hold no meaning); writes no text (written 0). Only where the processor has
+// the avx2 path.
+void exact_decimals_avx2(const double* values, const shortest_power* powers, exact_digits& digits);
+
+// The same, and the texts of all found but the whole numbers from 2^53 up
 // (whose exact digits exact_format.cpp writes), with the exponents'
 // texts from `exponents` (exact_exponent_words). Only where the processor
 // has the avx512 path.
@@ -59,11 +61,8 @@ void exact_decimals_avx512(const double* values, const shortest_power* powers, c
 // characters as a word stored as it is, their number in its last byte.
 const std::uint64_t* exact_exponent_words();
 
-// The digits on `path`, which exact_path_supported must accept.
-void exact_digits_on(exact_path path, const std::uint64_t* scaled, exact_digits& digits);
-
-// Where `path` finds the decimals too (avx512): does it, as
-// exact_decimals_avx512, and returns true. Else false.
+// Where `path` has vector code for the decimals (avx2, avx512): fills
+// `digits` as its exact_decimals_PATH does and returns true. Else false.
 bool exact_decimals_on(exact_path path, const double* values, exact_digits& digits);
 
 #endif

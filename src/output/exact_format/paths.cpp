@@ -41,21 +41,15 @@ exact_path best_exact_path()
     return best;
 }
 
-void exact_digits_on(exact_path path, const std::uint64_t* scaled, exact_digits& digits)
-{
-#ifdef SPECROW_X86_PATHS
-    if (path == exact_path::avx2)
-        return exact_digits_avx2(scaled, digits);
-#endif
-    (void)path;
-    exact_digits_portable(scaled, digits);
-}
-
 bool exact_decimals_on(exact_path path, const double* values, exact_digits& digits)
 {
 #ifdef SPECROW_X86_PATHS
     if (path == exact_path::avx512) {
         exact_decimals_avx512(values, shortest_powers, exact_exponent_words(), digits);
+        return true;
+    }
+    if (path == exact_path::avx2) {
+        exact_decimals_avx2(values, shortest_powers, digits);
         return true;
     }
 #endif
