@@ -635,21 +635,62 @@ char* format_exact_list(char* out, const double* values, std::size_t count, std:
     return format_exact_list(out, values, count, fields, binary64_leading, kind, best);
 }
 
+namespace {
+
+// The text of value i of a block, from its digits.
+inline decimal_text text_at(const exact_digits& digits, std::size_t i)
+{
+    decimal_text text;
+    text.text.lead = digits.lead[i];
+    std::memcpy(&text.text.first, digits.rest[i], 8);
+    std::memcpy(&text.text.second, digits.rest[i] + 8, 8);
+    text.count = digits.count[i];
+    text.scientific = digits.scientific[i];
+    return text;
+}
+
+// The decimals and digits of the normal binary32 values of a block among
+// its first `size` whose bit is set in `wanted`, by shortest<false>; their
+// bits in `digits.found`.
+void find_binary32(const double* block, std::size_t size, std::uint32_t wanted, exact_digits& digits)
+{
+    alignas(64) std::uint64_t scaled[exact_block] = {};
+    std::uint32_t found = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        const std::uint32_t bits = std::bit_cast<std::uint32_t>(static_cast<float>(block[i]));
+        const uint64_t fraction = bits & ((uint64_t{1} << 23) - 1);
+        const unsigned biased = (bits >> 23) & 0xff;
+        if (biased - 1 >= 0xfe || ((wanted >> i) & 1) == 0)
+            continue;
+        const decimal d = shortest<false>(fraction | (uint64_t{1} << 23), static_cast<int>(biased) - 150,
+                                          uint64_t{1} << 23, -149);
+        // 7 to 9 digits, scaled to 17.
+        const int digits_count = pick(d.digits >= powers_of_ten[8], 9, pick(d.digits >= powers_of_ten[7], 8, 7));
+        scaled[i] = d.digits * powers_of_ten[17 - digits_count];
+        digits.scientific[i] = d.exponent + digits_count - 1;
+        found |= std::uint32_t{1} << i;
+    }
+    exact_digits_portable(scaled, digits);
+    digits.found = found;
+}
+
+}  // namespace
+
 char* format_exact_list(char* out, const double* values, std::size_t count, std::size_t fields,
                         std::size_t binary64_leading, value_kind kind, exact_path path)
 {
-    // The decimals of a block of binary64 values first, then their digits,
-    // then their texts: each text's place depends on the length of the one
+    // The decimals of a block of values first, then their digits, then
+    // their texts: each text's place depends on the length of the one
     // before, but the decimals and digits depend on nothing but their
     // values, and in loops of their own the processor works on many of them
     // at once, where one long loop would hold only one or two. The vector
-    // paths find the decimals and digits of the whole block (of the values
-    // left to format_one too, and not used), the AVX-512 one the texts as
-    // well.
+    // paths find the decimals and digits of a whole block of binary64 values
+    // (of those left to format_one too, and not used), the AVX-512 one the
+    // texts as well. Binary32 values have loops of their own.
     decimal decimals[exact_block];
     alignas(64) std::uint64_t scaled[exact_block];
     alignas(64) double padded[exact_block] = {};
-    exact_digits digits;
+    exact_digits digits, digits32;
     std::size_t field = 0;
     for (std::size_t first = 0; first < count; first += exact_block) {
         const std::size_t size = count - first < exact_block ? count - first : exact_block;
@@ -658,33 +699,40 @@ char* format_exact_list(char* out, const double* values, std::size_t count, std:
             std::memcpy(padded, block, size * sizeof(double));
             block = padded;
         }
-        if (!exact_decimals_on(path, block, digits)) {
-            std::uint32_t found = 0;
-            for (std::size_t i = 0; i < size; ++i)
-                found |= static_cast<std::uint32_t>(find_decimal(block[i], decimals[i])) << i;
-            // A binary64's decimal has 16 or 17 digits: scaled to 17 by a
-            // product, not a branch on the count.
-            for (std::size_t i = 0; i < exact_block; ++i) {
-                const decimal d = decimals[i];
-                const uint64_t seventeen = hidden(0 - static_cast<uint64_t>(d.digits >= powers_of_ten[16]));
-                scaled[i] = d.digits + ((d.digits * 9) & ~seventeen);
-                digits.scientific[i] = d.exponent + 15 + static_cast<int>(seventeen & 1);
-            }
-            exact_digits_portable(scaled, digits);
-            digits.found = found;
-            digits.written = 0;
-        }
-        std::uint32_t found = digits.found, written = digits.written;
+        // The binary64 values: all, or the leading fields of each line.
+        std::uint32_t leading = ~std::uint32_t{0};
         if (kind != value_kind::binary64) {
-            // Only the leading fields of each line are binary64.
-            std::uint32_t leading = 0;
+            leading = 0;
             std::size_t at = field;
             for (std::size_t i = 0; i < size; ++i) {
                 leading |= static_cast<std::uint32_t>(at < binary64_leading) << i;
                 at = fields != 0 && at + 1 == fields ? 0 : at + 1;
             }
-            found &= leading;
-            written &= leading;
+        }
+        std::uint32_t found = 0, written = 0, found32 = 0;
+        if (leading != 0) {
+            if (!exact_decimals_on(path, block, digits)) {
+                std::uint32_t portable_found = 0;
+                for (std::size_t i = 0; i < size; ++i)
+                    portable_found |= static_cast<std::uint32_t>(find_decimal(block[i], decimals[i])) << i;
+                // A binary64's decimal has 16 or 17 digits: scaled to 17 by
+                // a product, not a branch on the count.
+                for (std::size_t i = 0; i < exact_block; ++i) {
+                    const decimal d = decimals[i];
+                    const uint64_t seventeen = hidden(0 - static_cast<uint64_t>(d.digits >= powers_of_ten[16]));
+                    scaled[i] = d.digits + ((d.digits * 9) & ~seventeen);
+                    digits.scientific[i] = d.exponent + 15 + static_cast<int>(seventeen & 1);
+                }
+                exact_digits_portable(scaled, digits);
+                digits.found = portable_found;
+                digits.written = 0;
+            }
+            found = digits.found & leading;
+            written = digits.written & leading;
+        }
+        if (kind == value_kind::binary32 && ~leading != 0) {
+            find_binary32(block, size, ~leading, digits32);
+            found32 = digits32.found;
         }
         for (std::size_t i = 0; i < size; ++i) {
             const double value = block[i];
@@ -693,16 +741,16 @@ char* format_exact_list(char* out, const double* values, std::size_t count, std:
                 out += digits.length[i];
             } else if ((found >> i) & 1) {
                 const uint64_t bits = std::bit_cast<uint64_t>(value);
-                decimal_text text;
-                text.text.lead = digits.lead[i];
-                std::memcpy(&text.text.first, digits.rest[i], 8);
-                std::memcpy(&text.text.second, digits.rest[i] + 8, 8);
-                text.count = digits.count[i];
-                text.scientific = digits.scientific[i];
                 *out = '-';
                 out += bits >> 63;
-                out = write_text<true>(out, text, (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52),
+                out = write_text<true>(out, text_at(digits, i), (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52),
                                        static_cast<int>((bits >> 52) & 0x7ff) - 1075);
+            } else if ((found32 >> i) & 1) {
+                const std::uint32_t bits = std::bit_cast<std::uint32_t>(static_cast<float>(value));
+                *out = '-';
+                out += bits >> 31;
+                out = write_text<false>(out, text_at(digits32, i), (bits & ((uint64_t{1} << 23) - 1)) | (uint64_t{1} << 23),
+                                        static_cast<int>((bits >> 23) & 0xff) - 150);
             } else {
                 out = format_one(out, value, field < binary64_leading ? value_kind::binary64 : kind);
             }
