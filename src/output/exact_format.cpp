@@ -650,11 +650,10 @@ inline decimal_text text_at(const exact_digits& digits, std::size_t i)
 }
 
 // The decimals and digits of the normal binary32 values of a block among
-// its first `size` whose bit is set in `wanted`, by shortest<false>; their
-// bits in `digits.found`.
+// its first `size` whose bit is set in `wanted`, by shortest<false> and
+// text_of<false> (nine digits); their bits in `digits.found`.
 void find_binary32(const double* block, std::size_t size, std::uint32_t wanted, exact_digits& digits)
 {
-    alignas(64) std::uint64_t scaled[exact_block] = {};
     std::uint32_t found = 0;
     for (std::size_t i = 0; i < size; ++i) {
         const std::uint32_t bits = std::bit_cast<std::uint32_t>(static_cast<float>(block[i]));
@@ -664,13 +663,15 @@ void find_binary32(const double* block, std::size_t size, std::uint32_t wanted, 
             continue;
         const decimal d = shortest<false>(fraction | (uint64_t{1} << 23), static_cast<int>(biased) - 150,
                                           uint64_t{1} << 23, -149);
-        // 7 to 9 digits, scaled to 17.
         const int digits_count = pick(d.digits >= powers_of_ten[8], 9, pick(d.digits >= powers_of_ten[7], 8, 7));
-        scaled[i] = d.digits * powers_of_ten[17 - digits_count];
-        digits.scientific[i] = d.exponent + digits_count - 1;
+        const decimal_text text = text_of<false>(d, digits_count);
+        digits.lead[i] = text.text.lead;
+        std::memcpy(digits.rest[i], &text.text.first, 8);
+        std::memcpy(digits.rest[i] + 8, &text.text.second, 8);
+        digits.count[i] = text.count;
+        digits.scientific[i] = text.scientific;
         found |= std::uint32_t{1} << i;
     }
-    exact_digits_portable(scaled, digits);
     digits.found = found;
 }
 
