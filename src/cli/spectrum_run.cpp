@@ -263,12 +263,13 @@ int finish_csv(void* context)
 // Finishes the CSV and writes its sidecar; returns the CSV's error number, or
 // 0. The sidecar is sent to the disk under its temporary name before the CSV
 // is closed, and takes its name once the CSV is finished, in one step that an
-// interrupt waits for. So its sync waits for nothing of the CSV: ext4, in its
-// ordered mode, commits a sync only once the data of every file whose blocks
-// were allocated since the last commit are on the disk, and the close of a CSV
-// that was emptied allocates the blocks of all its rows (and starts writing
-// them). A CSV that cannot be finished leaves an old sidecar as it was. The
-// report of a sidecar that finds no memory must find room itself, in `report`.
+// interrupt waits for. So its sync waits for nothing of the CSV: the close of
+// a CSV that was emptied starts writing back all of its rows (ext4), and a
+// sync after it waited for them, 20 ms on 4096 x 4096 (the journal's commit,
+// in its ordered mode, for the data of the blocks allocated; without a
+// journal, the disk's flush of its cache). A CSV that cannot be finished
+// leaves an old sidecar as it was. The report of a sidecar that finds no
+// memory must find room itself, in `report`.
 int finish_with_sidecar(output_file& out, const resolved_spectrum& spectrum, std::FILE* data,
                         sidecar_inputs& inputs, input_digests& digests,
                         const epr_parameters& params, const format_values& values,
