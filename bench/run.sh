@@ -32,6 +32,8 @@
 #   whose conversion itself is small.
 # The 4096 x 4096 set is also timed under `taskset -c` with one CPU and with two
 # (the first of the CPUs this script may use), for specrow and the reference.
+# It is also timed with --metadata, against the floor of its SHA-256 alone:
+# bench/digest.cpp hashes the data file as specrow does, converting nothing.
 # The 4096 x 1024 set is also timed with --exact (on all CPUs and on one, with
 # cat copying the --exact CSV as its floor), with --metadata, and in the
 # default layout on one CPU, for specrow and the reference: with
@@ -227,6 +229,13 @@ for ((round = 1; round <= rounds; ++round)); do
                     fi
                 done
             done
+            for converter in "${converters[@]}"; do
+                key=${converter%%=*}
+                if [[ $key == specrow || $key == reference ]]; then
+                    commands+=("$key+metadata=${converter#*=} --metadata $dir/$name.DSC")
+                fi
+            done
+            commands+=("digest=$build/bench/specrow_digest $dir/$name.DTA")
         fi
         if [[ $name == "$variants_set" ]]; then
             for converter in "${converters[@]}"; do
@@ -360,6 +369,7 @@ for name in names:
         for limit in limits:
             key, cpus = limit.split("=")
             row(name, f"{label[name]}, `taskset -c {cpus}`", "@" + key)
+        row(name, f"{label[name]}, --metadata (floor: its SHA-256 alone)", "+metadata", "digest")
     if name == variants_set:
         one = f"`taskset -c {first_cpu}`"
         row(name, f"{label[name]}, --exact", "+exact", "cat+exact")
@@ -390,6 +400,11 @@ if variants_set in names:
     if has_reference:
         print(f"The reference there: --exact {median(v, 'reference+exact') / median(v, 'reference'):.2f} times its default "
               f"layout on all CPUs, {median(v, 'reference+exact@cpu1') / median(v, 'reference@cpu1'):.2f} times on one CPU.")
+if limited_set in names:
+    v = limited_set
+    print(f"On {label[v]}: --metadata takes {median(v, 'specrow+metadata') / median(v, 'specrow'):.2f} times the "
+          f"run without it; the SHA-256 of its data alone (bench/digest.cpp) {spread(times[v]['digest'])}, "
+          f"{median(v, 'digest') / median(v, 'specrow'):.2f} times the run without it.")
 if "plane" in names and "plane4" in names:
     print(f"specrow on 4096 x 4096 takes {median('plane4', 'specrow') / median('plane', 'specrow'):.2f} "
           "times as long as on 4096 x 1024.")

@@ -810,6 +810,16 @@ FAULT_CASES = [
         "outputs": {"sample.csv": ONE_DIMENSIONAL_CSV, "sample.json": b"{}\n"},
         "check": no_temporary_file,
     },
+    {   # the sidecar is on the disk under its temporary name before the CSV
+        # is closed; a close that fails leaves the old sidecar and no
+        # temporary file, as a CSV that cannot be written does
+        "name": "sidecar_kept_where_output_close_fails",
+        "args": ["--metadata", "sample"], "files": PAIR, "setup": old_sidecar(0o644),
+        "faults": "close-fails=sample.csv",
+        "stdout": CANNOT_WRITE_EIO, "stderr": FAILED, "status": 1,
+        "outputs": {"sample.csv": b"", "sample.json": b"{}\n"},
+        "check": no_temporary_file,
+    },
     {   # the CSV's name checked, then swapped for a link to the data before
         # it is opened: the file opened is checked again before it is emptied
         "name": "output_swapped_for_link_to_data_after_check",

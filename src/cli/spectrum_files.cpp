@@ -289,7 +289,8 @@ void add_inputs(const resolved_spectrum& spectrum, bool header, input_places& in
         add(paths.second_axis);
 }
 
-int replace_with_text(const std::string& path, text_writer write, void* context)
+int replace_with_text(const std::string& path, text_writer write, void* context,
+                      const replace_step& before)
 {
     // Two runs, or two spectra of one run, never take the same name; one a
     // crash left behind is passed over.
@@ -313,6 +314,8 @@ int replace_with_text(const std::string& path, text_writer write, void* context)
         error = errno != 0 ? errno : EIO;
     if (std::fclose(file) != 0 && error == 0)
         error = errno != 0 ? errno : EIO;
+    if (error == 0 && before.run != nullptr)
+        error = before.run(before.context);
     if (error == 0 && !replace_file(temporary, path))
         error = errno != 0 ? errno : EIO;
     if (error != 0)

@@ -114,9 +114,16 @@ using text_writer = int (*)(std::FILE* file, void* context);
 // written to a new file of a temporary name in the same folder, which then
 // replaces `path`, so that `path` is at every moment the old file (or none) or
 // the new one. The steps are one write to the interrupt handling, which waits
-// for them: an interrupt leaves no temporary file. Returns 0, or the error
+// for them: an interrupt leaves no temporary file. `before` (when given) is
+// the last of those steps before the name is replaced, once the new file is on
+// the disk: its error number leaves `path` as it was. Returns 0, or the error
 // number of the first failure (the temporary file then removed).
-int replace_with_text(const std::string& path, text_writer write, void* context);
+struct replace_step {
+    int (*run)(void* context) = nullptr;
+    void* context = nullptr;
+};
+int replace_with_text(const std::string& path, text_writer write, void* context,
+                      const replace_step& before = {});
 
 // The output while it is written: emptied on an interrupt, and emptied when it
 // is given up (a failed write, no memory) before it was finished, so that no

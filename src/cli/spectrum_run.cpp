@@ -130,12 +130,19 @@ int write_contents(std::FILE* file, void* context)
     }
 }
 
-// The digest of a source, or false after the report that it could not be read.
+// What became of a sidecar, reported after the verdict of its CSV: nothing,
+// a source that could not be read (`unread`), or the sidecar not written.
+struct sidecar_outcome {
+    const std::string* unread = nullptr;
+    int error = 0;
+};
+
+// The digest of a source, or false with the outcome that it could not be read.
 bool add_source(sidecar_contents& contents, const char* role, const std::string& path,
-                const input_digest& digest, spectrum_run& run)
+                const input_digest& digest, sidecar_outcome& outcome)
 {
     if (!digest.taken || digest.error != 0) {
-        print_cannot_read(run.out, path, digest.taken ? digest.error : EIO);
+        outcome = {&path, digest.taken ? digest.error : EIO};
         return false;
     }
     contents.sources.push_back({role, path, digest.bytes, digest.digest});
@@ -175,14 +182,14 @@ void choose_second_axis(const sidecar_inputs& inputs, const format_values& value
     }
 }
 
-// Writes NAME.json for a spectrum whose CSV was written. A source that could
-// not be read, or a sidecar that cannot be written (no memory included), is
-// reported and ends the run with status 1; the CSV stays, and so does an old
-// sidecar, and the verdict is the conversion's.
+// Writes NAME.json for a spectrum whose CSV was written, `before` the last
+// step before its name is taken (replace_with_text). A source that could not
+// be read, or a sidecar that cannot be written, is left in `outcome`; an old
+// sidecar then stays. Throws bad_alloc where there is no memory.
 void write_sidecar(const resolved_spectrum& spectrum, std::FILE* data, sidecar_inputs& inputs,
                    input_digests& digests, const epr_parameters& params,
                    const format_values& values, const column_style& style, long long records,
-                   spectrum_run& run)
+                   const replace_step& before, sidecar_outcome& outcome)
 {
     const format_files& paths = spectrum.files;
     sidecar_contents contents;
@@ -195,8 +202,7 @@ void write_sidecar(const resolved_spectrum& spectrum, std::FILE* data, sidecar_i
     contents.field_unit = std::string(style.field_unit);
     contents.missing = std::move(inputs.missing);
     if (inputs.description_error != 0 && !paths.description.empty()) {
-        print_cannot_read(run.out, paths.description, inputs.description_error);
-        run.status = 1;
+        outcome = {&paths.description, inputs.description_error};
         return;
     }
     if (inputs.description.lost)
@@ -222,28 +228,63 @@ void write_sidecar(const resolved_spectrum& spectrum, std::FILE* data, sidecar_i
                            ? description_digest
                            : digest_of({.file = data, .file_end = UINT64_MAX});
     if ((!paths.description.empty() &&
-         !add_source(contents, "description", paths.description, description_digest, run)) ||
-        !add_source(contents, "data", paths.data, digests.data, run) ||
-        (inputs.axis && !add_source(contents, "axis", paths.axis, digests.axis, run)) ||
+         !add_source(contents, "description", paths.description, description_digest, outcome)) ||
+        !add_source(contents, "data", paths.data, digests.data, outcome) ||
+        (inputs.axis && !add_source(contents, "axis", paths.axis, digests.axis, outcome)) ||
         (inputs.second_axis &&
-         !add_source(contents, "second_axis", paths.second_axis, digests.second_axis, run))) {
-        run.status = 1;
+         !add_source(contents, "second_axis", paths.second_axis, digests.second_axis, outcome)))
         return;
-    }
     if (inputs.second_axis_error != 0) {
-        print_cannot_read(run.out, paths.second_axis, inputs.second_axis_error);
-        run.status = 1;
+        outcome = {&paths.second_axis, inputs.second_axis_error};
         return;
     }
     contents.keywords = spectrum.format->keyword_groups != nullptr
                             ? spectrum.format->keyword_groups(description)
                             : values.keywords;
     choose_second_axis(inputs, values, digests, contents);
-    if (const int error = replace_with_text(spectrum.metadata, write_contents, &contents);
-        error != 0) {
-        print_cannot_write(run.out, spectrum.metadata, error);
-        run.status = 1;
+    outcome.error = replace_with_text(spectrum.metadata, write_contents, &contents, before);
+}
+
+// The CSV finished as the last step of its sidecar's, or after it.
+struct csv_finish {
+    output_file* out = nullptr;
+    bool done = false;
+    int error = 0;
+};
+
+int finish_csv(void* context)
+{
+    csv_finish& finish = *static_cast<csv_finish*>(context);
+    finish.done = true;
+    finish.error = finish.out->finish();
+    return finish.error;
+}
+
+// Finishes the CSV and writes its sidecar; returns the CSV's error number, or
+// 0. The sidecar is sent to the disk under its temporary name before the CSV
+// is closed, and takes its name once the CSV is finished, in one step that an
+// interrupt waits for. So its sync waits for nothing of the CSV: the close of
+// a CSV that was emptied starts writing back all of its rows (ext4), and a
+// sync after it waited for them, 20 ms on 4096 x 4096 (the journal's commit,
+// in its ordered mode, for the data of the blocks allocated; without a
+// journal, the disk's flush of its cache). A CSV that cannot be finished
+// leaves an old sidecar as it was. The report of a sidecar that finds no
+// memory must find room itself, in `report`.
+int finish_with_sidecar(output_file& out, const resolved_spectrum& spectrum, std::FILE* data,
+                        sidecar_inputs& inputs, input_digests& digests,
+                        const epr_parameters& params, const format_values& values,
+                        const column_style& style, long long records, std::string& report,
+                        sidecar_outcome& outcome)
+{
+    csv_finish finish{&out};
+    try {
+        report.reserve(report.size() + 256 + 2 * spectrum.metadata.size());
+        write_sidecar(spectrum, data, inputs, digests, params, values, style, records,
+                      {finish_csv, &finish}, outcome);
+    } catch (const std::bad_alloc&) {
+        outcome = {nullptr, ENOMEM};
     }
+    return finish.done ? finish.error : out.finish();
 }
 
 void convert_spectrum(const run_settings& settings, const resolved_spectrum& spectrum,
@@ -445,8 +486,12 @@ void convert_spectrum(const run_settings& settings, const resolved_spectrum& spe
     // Success is only reported for a CSV that reached the disk. The first
     // failure is the one reported: later ones follow from it. A conversion
     // that failed may have written rows before a read of the data failed.
+    sidecar_outcome sidecar_written;
     if (write_error != 0 || records == 0)
         out.discard();
+    else if (sidecar)
+        write_error = finish_with_sidecar(out, spectrum, data.get(), *sidecar, *digests, *params,
+                                          values, style, records, run.out, sidecar_written);
     else
         write_error = out.finish();
     if (write_error != 0) {
@@ -458,13 +503,11 @@ void convert_spectrum(const run_settings& settings, const resolved_spectrum& spe
     give_verdict(records, *params, paths.data, options, run);
     if (!sidecar || records == 0)
         return;
-    // The report of a sidecar that finds no memory must find room itself.
-    run.out.reserve(run.out.size() + 256 + 2 * spectrum.metadata.size());
-    try {
-        write_sidecar(spectrum, data.get(), *sidecar, *digests, *params, values, style, records,
-                      run);
-    } catch (const std::bad_alloc&) {
-        print_cannot_write(run.out, spectrum.metadata, ENOMEM);
+    if (sidecar_written.unread != nullptr) {
+        print_cannot_read(run.out, *sidecar_written.unread, sidecar_written.error);
+        run.status = 1;
+    } else if (sidecar_written.error != 0) {
+        print_cannot_write(run.out, spectrum.metadata, sidecar_written.error);
         run.status = 1;
     }
 }

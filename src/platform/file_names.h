@@ -34,7 +34,8 @@ std::FILE* open_file(const std::string& name, const char* mode);
 std::FILE* open_output_file(const std::string& name);
 
 // Empties the regular file `file` writes; 0, or the error number. Anything
-// else (a FIFO, a device) has nothing to empty: 0.
+// else (a FIFO, a device) has nothing to empty, and an empty file is left as
+// it is: 0.
 int empty_opened_file(std::FILE* file);
 
 #endif

@@ -44,7 +44,12 @@ int empty_opened_file(std::FILE* file)
     const int descriptor = fileno(file);
     if (fstat(descriptor, &status) != 0)
         return errno;
-    if (!S_ISREG(status.st_mode))
+    // A file that is empty already (a new CSV) is not truncated: on ext4 a
+    // truncation to nothing marks the file to have its data sent to the disk
+    // at its close (the guard of programs that replace a file by truncating
+    // it), and the close of the CSV would then start writing back all of its
+    // rows, a tenth of the time of a large spectrum.
+    if (!S_ISREG(status.st_mode) || status.st_size == 0)
         return 0;
     return ftruncate(descriptor, 0) == 0 ? 0 : errno;
 }

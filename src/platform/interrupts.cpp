@@ -20,6 +20,8 @@ std::atomic<int> writes_to[watched_slots];
 std::atomic<int> holds_of_no_output{0};
 std::atomic<bool> stopping{false};
 std::atomic<void (*)()> farewell{nullptr};
+// The output_writes this thread holds, one inside another.
+thread_local int holds_here = 0;
 
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "the emptying runs in a signal handler where no thread takes the signals");
@@ -87,6 +89,10 @@ void set_interrupt_farewell(void (*last)()) { farewell.store(last); }
 
 output_write::output_write(std::FILE* output)
 {
+    // Inside a hold of this thread the emptying waits already: a nested one
+    // must not wait for the end that the outer one keeps from coming.
+    if (holds_here++ != 0)
+        return;
     take_pending_interrupt();
     // Watching and releasing are counted too: a slot must not change, nor its
     // descriptor be closed and reused by an input, while the outputs are emptied.
@@ -112,6 +118,8 @@ output_write::output_write(std::FILE* output)
 
 output_write::~output_write()
 {
+    if (--holds_here != 0)
+        return;
     if (waits_)
         close_interrupt_window();
     if (counted_)

@@ -61,7 +61,9 @@ void empty_output(std::FILE* output);
 // one): once an interrupt is taken, no new write starts, and the emptying
 // waits for the writes in flight to regular files (a write to a pipe whose
 // reader stalls may never end, and there is nothing to empty). A write to
-// anything else is a blocking_wait too.
+// anything else is a blocking_wait too. One held inside another of the same
+// thread does nothing: the outer one makes the steps within it one write to
+// the emptying (it must not be of an output that may block without end).
 class output_write {
 public:
     explicit output_write(std::FILE* output = nullptr);
