@@ -164,7 +164,10 @@ int empty_opened_file(std::FILE* file)
     struct _stat64 status;
     if (_fstat64(descriptor, &status) != 0)
         return errno;
-    if ((status.st_mode & _S_IFREG) == 0)
+    // As on POSIX an empty file is left as it is: under wine the truncation
+    // reaches the host's file system, where ext4 then writes the whole CSV
+    // back at its close.
+    if ((status.st_mode & _S_IFREG) == 0 || status.st_size == 0)
         return 0;
     return _chsize_s(descriptor, 0);
 }
