@@ -232,6 +232,63 @@ TEST(ConvertInBatches, WritesTheExpectedText)
     }
 }
 
+// Rows of so many records that a tile gathers only a few points of every
+// record: 8 on one thread (the points of a cache line), 2 on several, whose
+// loops are unrolled for those counts. Value i of the file is a quarter, so
+// printf's text of it is the exact one; the points are 9 (a tile of 8 and one
+// left over), the abscissa runs over the integers.
+TEST(ConvertInBatches, GathersTilesOfVeryManyRecords)
+{
+    struct tile_case {
+        const char* label;
+        bool complex;
+        std::size_t records;
+    };
+    const tile_case cases[] = {
+        {"real", false, 21900},
+        {"complex", true, 10950},
+    };
+    constexpr std::size_t points = 9;
+    const batch_plan tile_plans[] = {{1, 1}, {2, 3}, {3, 2}, {1000, 4}};
+    for (const tile_case& c : cases) {
+        epr_parameters params{.xpts = static_cast<int>(points), .ypts = static_cast<int>(c.records),
+                              .xmin = 0, .xwid = points - 1.0};
+        if (c.complex)
+            params.ikkf = "CPLX";
+        const std::size_t parts = c.complex ? 2 : 1;
+        std::vector<double> values(points * c.records * parts);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i] = (static_cast<double>((7 * i + 3) % 1009) - 504.0) / 4;
+        std::string csv;
+        char field[64];
+        for (std::size_t k = 0; k < points; ++k) {
+            std::snprintf(field, sizeof field, "%zu.000000000", k);
+            csv += field;
+            for (std::size_t r = 0; r < c.records; ++r) {
+                for (std::size_t part = 0; part < parts; ++part) {
+                    std::snprintf(field, sizeof field, r == 0 ? ",%.9f" : ",%.5f",
+                                  values[(r * points + k) * parts + part]);
+                    csv += field;
+                }
+            }
+            csv += '\n';
+        }
+        const std::string data = stored<double>(values, false);
+        for (const std::size_t block_bytes : {std::size_t{0}, std::size_t{1}}) {
+            for (batch_plan plan : tile_plans) {
+                plan.block_bytes = block_bytes;
+                SCOPED_TRACE(std::string(c.label) + ", " + std::to_string(plan.workers) +
+                             " workers, " + std::to_string(plan.rows_per_batch) +
+                             " rows per batch, blocks of " + std::to_string(block_bytes) + " bytes");
+                const run_result result = run(params, false, data, "", false, plan);
+                EXPECT_EQ(result.records, static_cast<long long>(c.records));
+                EXPECT_EQ(result.report, "");
+                EXPECT_TRUE(result.csv == csv) << result.csv.size() << " bytes, expected " << csv.size();
+            }
+        }
+    }
+}
+
 // Runs `out` as the CSV of a spectrum long enough to fill any buffer, on every
 // path: one worker, several, and batches that each hold a few rows.
 void expect_first_write_error(std::FILE* out, int error)

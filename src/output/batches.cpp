@@ -57,9 +57,15 @@ constexpr std::size_t block_min_stretch = 512;
 // On one thread nothing overlaps the reads with the formatting, and a read of
 // a stretch costs about as much as bringing a page: there a block holds at
 // least a page of every record where memory allows, up to 128 MiB (on 4096 x
-// 32768 that much, and an eighth of the reads).
-constexpr std::size_t single_min_stretch = 4096;
-constexpr std::size_t single_block_limit = std::size_t{128} << 20;
+// 32768 that much, and an eighth of the reads), and two pages where that takes
+// at most 32 MiB (32768 x 4096: 32 MiB, and half the reads of a page, which
+// took 0.42 s of its 1.7).
+struct single_stretch {
+    std::size_t min_stretch;
+    std::size_t block_limit;
+};
+constexpr single_stretch single_stretches[] = {{8192, std::size_t{32} << 20},
+                                               {4096, std::size_t{128} << 20}};
 constexpr std::size_t block_slots = 2;
 constexpr std::size_t no_block = SIZE_MAX;
 
@@ -126,13 +132,17 @@ write_result write_single(const spectrum_rows& rows, std::FILE* out, write_progr
     if (!buffer)
         return {.no_memory = single_buffer_bytes};
     const bool held = rows.data != nullptr;
-    const std::size_t wide_stretch = min_stretch != 0 ? std::max(min_stretch, single_min_stretch) : 0;
     const block_layout narrow = held ? held_layout(rows) : plan_blocks(rows, budget, min_stretch, single_step_rows);
     block_layout layout = narrow;
-    if (!held) {
-        if (const block_layout wide = plan_blocks(rows, budget, wide_stretch, single_step_rows);
-            wide.bytes <= std::max(single_block_limit, narrow.bytes))
-            layout = wide;
+    if (!held && min_stretch != 0) {
+        for (const single_stretch& wider : single_stretches) {
+            const block_layout wide =
+                plan_blocks(rows, budget, std::max(min_stretch, wider.min_stretch), single_step_rows);
+            if (wide.bytes <= std::max(wider.block_limit, narrow.bytes)) {
+                layout = wide;
+                break;
+            }
+        }
     }
     std::unique_ptr<unsigned char[]> block;
     if (!held && !(block = new_block(layout.bytes))) {

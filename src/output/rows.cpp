@@ -50,27 +50,54 @@ byte_order order_of(const value_layout& stored)
 
 // Copies the values of records [first_record, last_record) of points [first,
 // last) into `tile`, all of one point's values after another's, each point's
-// `values` apart. `fixed_parts`, when not 0, is the number of values per point
-// known at compile time, so that the innermost loop unrolls away.
-template <std::size_t fixed_parts, typename Decode>
+// `values` apart. `fixed_parts` and `fixed_points`, when not 0, are the number
+// of values per point and of points (last - first) known at compile time, so
+// that the loops over them unroll away: with a loop of a few points left in,
+// its end, met once a record, kept the loads of the next record waiting, and
+// the gathering took twice as long.
+template <std::size_t fixed_parts, std::size_t fixed_points, typename Decode>
 void gather(const spectrum_rows& rows, const data_block& block, std::size_t first, std::size_t last,
             std::size_t first_record, std::size_t last_record, std::size_t values, double* tile,
             Decode decode)
 {
     const std::size_t parts = fixed_parts != 0 ? fixed_parts : rows.stored.values_per_point;
+    const std::size_t count = fixed_points != 0 ? fixed_points : last - first;
     const std::size_t value_bytes = rows.stored.value_bytes;
     const std::size_t point_bytes = parts * value_bytes;
     const unsigned char* const points =
         block.bytes + (first - block.first_point) * point_bytes;
     for (std::size_t r = first_record; r < last_record; ++r) {
-        const unsigned char* point = points + (r - block.first_record) * block.record_bytes;
+        const unsigned char* const point = points + (r - block.first_record) * block.record_bytes;
         if (r + prefetch_records < last_record)
             __builtin_prefetch(point + prefetch_records * block.record_bytes);
-        double* gathered = tile + (r - first_record) * parts;
-        for (std::size_t k = first; k < last; ++k, gathered += values, point += point_bytes) {
+        double* const gathered = tile + (r - first_record) * parts;
+        for (std::size_t k = 0; k < count; ++k) {
             for (std::size_t part = 0; part < parts; ++part)
-                gathered[part] = decode(point + part * value_bytes);
+                gathered[k * values + part] = decode(point + k * point_bytes + part * value_bytes);
         }
+    }
+}
+
+// The tiles of a thread alone, of several threads, and of rows of very many
+// records among several threads: their point counts are the ones unrolled.
+template <std::size_t fixed_parts, typename Decode>
+void gather_any_points(const spectrum_rows& rows, const data_block& block, std::size_t first,
+                       std::size_t last, std::size_t first_record, std::size_t last_record,
+                       std::size_t values, double* tile, Decode decode)
+{
+    switch (last - first) {
+    case line_rows:
+        return gather<fixed_parts, line_rows>(rows, block, first, last, first_record, last_record,
+                                              values, tile, decode);
+    case tile_rows:
+        return gather<fixed_parts, tile_rows>(rows, block, first, last, first_record, last_record,
+                                              values, tile, decode);
+    case 2:
+        return gather<fixed_parts, 2>(rows, block, first, last, first_record, last_record, values,
+                                      tile, decode);
+    default:
+        return gather<fixed_parts, 0>(rows, block, first, last, first_record, last_record, values,
+                                      tile, decode);
     }
 }
 
@@ -81,11 +108,14 @@ void gather_any_parts(const spectrum_rows& rows, const data_block& block, std::s
 {
     switch (rows.stored.values_per_point) {
     case 1:
-        return gather<1>(rows, block, first, last, first_record, last_record, values, tile, decode);
+        return gather_any_points<1>(rows, block, first, last, first_record, last_record, values,
+                                    tile, decode);
     case 2:
-        return gather<2>(rows, block, first, last, first_record, last_record, values, tile, decode);
+        return gather_any_points<2>(rows, block, first, last, first_record, last_record, values,
+                                    tile, decode);
     default:
-        return gather<0>(rows, block, first, last, first_record, last_record, values, tile, decode);
+        return gather<0, 0>(rows, block, first, last, first_record, last_record, values, tile,
+                            decode);
     }
 }
 
