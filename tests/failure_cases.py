@@ -952,9 +952,11 @@ def sweep_address_limits(program, case, address_limit):
                                     capture_output=True, timeout=120,
                                     preexec_fn=limits(limit, "rlimit"))
             # A limit below what the loader needs to map the program and its C
-            # library says nothing of the converter: the program never ran.
+            # library, or to set up the first thread's thread-local storage,
+            # says nothing of the converter: the program never ran.
             if (result.returncode == 127 and not result.stdout and
-                    b"error while loading shared libraries" in result.stderr):
+                    (b"error while loading shared libraries" in result.stderr or
+                     b"cannot allocate TLS data structures for initial thread" in result.stderr)):
                 if succeeded_at is not None:
                     failures.append(f"cannot be loaded under {kib} KiB, succeeded under "
                                     f"{succeeded_at} KiB")
