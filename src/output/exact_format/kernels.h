@@ -21,13 +21,13 @@ struct shortest_power;  // output/shortest_powers.h
 // How many values a list formats at a time.
 constexpr std::size_t exact_block = 32;
 
-// The decimals and digits of a block of binary64 values.
+// The decimals, digits and perhaps texts of a block of values.
 struct exact_digits {
     char rest[exact_block][16];  // the sixteen digits after the first, as characters
     char lead[exact_block];      // the first digit, as a character
     int count[exact_block];      // the digits before the trailing zeros, the first included
     int scientific[exact_block];  // the exponent of the scientific notation
-    std::uint32_t found = 0;      // bit i: value i's decimal is the shortest (shortest_fast's)
+    std::uint32_t found = 0;      // bit i: value i's decimal was found (shortest_fast's for a binary64)
     // Where a path writes the texts too (avx512): bit i of `written` says
     // that text[i] holds value i's whole text, sign included, its first
     // length[i] characters, as format_exact writes it.

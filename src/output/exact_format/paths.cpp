@@ -1,7 +1,8 @@
-// The choice among the digit paths of the lists: which this processor can
-// run, and the call that sends a block to the one asked for. The build
-// defines SPECROW_X86_PATHS where it compiles the x86-64 paths (avx2.cpp,
-// avx512.cpp); elsewhere the portable code makes every block's digits.
+// The choice among the list paths of the shortest-digit formatter: which
+// this processor can run, and the call that sends a block to the one asked
+// for. The build defines SPECROW_X86_PATHS where it compiles the x86-64
+// paths (avx2.cpp, avx512.cpp); elsewhere the portable code formats every
+// block.
 #include <initializer_list>
 
 #include "output/exact_format.h"
