@@ -124,11 +124,12 @@ inline void write_digits(__m512i scaled, std::size_t i, exact_digits& digits, __
 // used, then the exponent's text (exact_exponent_words).
 constexpr int source_first = 16, source_zero = 17, source_point = 18, source_minus = 19, source_exponent = 24;
 
-// The forms of the text, each with its own permutation: a point after digit
-// s (0 to 15; 16: a whole number, the point past its end), "0." and j zeros
-// (0 to 3) before the digits, or the scientific notation of n digits (1 to
-// 17); then the same after a minus.
-constexpr int form_point = 0, form_below_one = 17, form_scientific = 21 - 1, form_negative = 38;
+// The forms of the text, each with its own permutation: form s, a point
+// after digit s (0 to 15; 16: a whole number, the point past its end); form
+// form_below_one + j, "0." and j zeros (0 to 3) before the digits; form
+// form_scientific + n, the scientific notation of n digits (1 to 17); then
+// the same after a minus, form_negative on.
+constexpr int form_below_one = 17, form_scientific = 20, form_negative = 38;
 
 struct text_permutations {
     // For the first and the second 32 bytes of a register: the indices of
