@@ -5,27 +5,10 @@
 
 #include <immintrin.h>
 
+#include "output/eight_digits.h"
 #include "output/exact_format/kernels.h"
 
 namespace {
-
-// The eight digits of each 64-bit lane's number below 10^8, as the values 0
-// to 9, the first in the lowest byte: the halves in 32-bit lanes, the
-// quarters in 16-bit lanes, then the digits in bytes. 0xd1b71759 / 2^45
-// divides any 32-bit number by 10^4, 5243 / 2^19 any below 10^4 by 100 and
-// 6554 / 2^16 any below 100 by 10.
-inline __m256i eight_digit_values(__m256i n)
-{
-    const __m256i ten_thousands = _mm256_srli_epi64(_mm256_mul_epu32(n, _mm256_set1_epi64x(0xd1b71759)), 45);
-    const __m256i below = _mm256_sub_epi64(n, _mm256_mul_epu32(ten_thousands, _mm256_set1_epi64x(10000)));
-    __m256i x = _mm256_or_si256(ten_thousands, _mm256_slli_epi64(below, 32));
-    const __m256i hundreds = _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi32(5243)), 3);
-    const __m256i below_hundred = _mm256_sub_epi32(x, _mm256_mullo_epi16(hundreds, _mm256_set1_epi32(100)));
-    x = _mm256_or_si256(hundreds, _mm256_slli_epi32(below_hundred, 16));
-    const __m256i tens = _mm256_mulhi_epu16(x, _mm256_set1_epi16(6554));
-    const __m256i ones = _mm256_sub_epi16(x, _mm256_mullo_epi16(tens, _mm256_set1_epi16(10)));
-    return _mm256_or_si256(tens, _mm256_slli_epi16(ones, 8));
-}
 
 // The digits before the trailing zeros of a value whose sixteen digits after
 // the first have `nonzero` as the mask of those not zero: the first digit

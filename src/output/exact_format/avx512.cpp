@@ -6,6 +6,7 @@
 
 #include <immintrin.h>
 
+#include "output/eight_digits.h"
 #include "output/exact_format/kernels.h"
 
 // GCC 12 takes the unset vectors that some AVX-512 intrinsics start from for
@@ -57,24 +58,6 @@ inline __mmask8 near_whole(__m512i x)
 {
     const __m512i within = _mm512_and_si512(_mm512_add_epi64(x, broadcast(8)), broadcast((std::uint64_t{1} << 60) - 1));
     return _mm512_cmplt_epu64_mask(within, broadcast(16));
-}
-
-// The eight digits of each 64-bit lane's number below 10^8, as the values 0
-// to 9, the first in the lowest byte: the halves in 32-bit lanes, the
-// quarters in 16-bit lanes, then the digits in bytes. 0xd1b71759 / 2^45
-// divides any 32-bit number by 10^4, 5243 / 2^19 any below 10^4 by 100 and
-// 6554 / 2^16 any below 100 by 10.
-inline __m512i eight_digit_values(__m512i n)
-{
-    const __m512i ten_thousands = _mm512_srli_epi64(_mm512_mul_epu32(n, broadcast(0xd1b71759)), 45);
-    const __m512i below = _mm512_sub_epi64(n, _mm512_mul_epu32(ten_thousands, broadcast(10000)));
-    __m512i x = _mm512_or_si512(ten_thousands, _mm512_slli_epi64(below, 32));
-    const __m512i hundreds = _mm512_srli_epi16(_mm512_mulhi_epu16(x, _mm512_set1_epi32(5243)), 3);
-    const __m512i below_hundred = _mm512_sub_epi32(x, _mm512_mullo_epi16(hundreds, _mm512_set1_epi32(100)));
-    x = _mm512_or_si512(hundreds, _mm512_slli_epi32(below_hundred, 16));
-    const __m512i tens = _mm512_mulhi_epu16(x, _mm512_set1_epi16(6554));
-    const __m512i ones = _mm512_sub_epi16(x, _mm512_mullo_epi16(tens, _mm512_set1_epi16(10)));
-    return _mm512_or_si512(tens, _mm512_slli_epi16(ones, 8));
 }
 
 // The digits of values i to i + 7 from their decimals scaled to seventeen

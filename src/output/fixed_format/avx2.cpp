@@ -6,25 +6,16 @@
 
 #include <immintrin.h>
 
+#include "output/eight_digits.h"
 #include "output/fixed_format/blocks_ssse3.h"
 #include "output/fixed_format/kernels.h"
 
 namespace {
 
-// 0xd1b71759 / 2^45 divides any 32-bit number by 10^4 exactly, 5243 / 2^19
-// any number below 10^4 by 100, 6554 / 2^16 any below 100 by 10.
+// The eight digits as ASCII text.
 inline __m256i eight_digits_avx2(__m256i n)
 {
-    const __m256i ten_thousands = _mm256_srli_epi64(_mm256_mul_epu32(n, _mm256_set1_epi64x(0xd1b71759)), 45);
-    const __m256i below = _mm256_sub_epi64(n, _mm256_mul_epu32(ten_thousands, _mm256_set1_epi64x(10000)));
-    __m256i x = _mm256_or_si256(ten_thousands, _mm256_slli_epi64(below, 32));
-    const __m256i hundreds = _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi32(5243)), 3);
-    const __m256i below_hundred = _mm256_sub_epi32(x, _mm256_mullo_epi16(hundreds, _mm256_set1_epi32(100)));
-    x = _mm256_or_si256(hundreds, _mm256_slli_epi32(below_hundred, 16));
-    const __m256i tens = _mm256_mulhi_epu16(x, _mm256_set1_epi16(6554));
-    const __m256i ones = _mm256_sub_epi16(x, _mm256_mullo_epi16(tens, _mm256_set1_epi16(10)));
-    x = _mm256_or_si256(tens, _mm256_slli_epi16(ones, 8));
-    return _mm256_add_epi8(x, _mm256_set1_epi8('0'));
+    return _mm256_add_epi8(eight_digit_values(n), _mm256_set1_epi8('0'));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <immintrin.h>
 
+#include "output/eight_digits.h"
 #include "output/fixed_format/blocks_ssse3.h"
 
 // GCC 12 takes the unset vectors that some AVX-512 intrinsics start from for
@@ -22,20 +23,10 @@ namespace {
 // The ASCII zeros of eight digits, as in fixed_format.cpp.
 constexpr std::uint64_t ascii_zeros = 0x3030303030303030ULL;
 
-// eight_digits_avx2 (avx2.cpp) on eight lanes: the same steps, each with the
-// 512-bit form of its instruction, which code for AVX2 processors cannot use.
+// The eight digits as ASCII text.
 inline __m512i eight_digits_avx512(__m512i n)
 {
-    const __m512i ten_thousands = _mm512_srli_epi64(_mm512_mul_epu32(n, _mm512_set1_epi64(0xd1b71759)), 45);
-    const __m512i below = _mm512_sub_epi64(n, _mm512_mul_epu32(ten_thousands, _mm512_set1_epi64(10000)));
-    __m512i x = _mm512_or_si512(ten_thousands, _mm512_slli_epi64(below, 32));
-    const __m512i hundreds = _mm512_srli_epi16(_mm512_mulhi_epu16(x, _mm512_set1_epi32(5243)), 3);
-    const __m512i below_hundred = _mm512_sub_epi32(x, _mm512_mullo_epi16(hundreds, _mm512_set1_epi32(100)));
-    x = _mm512_or_si512(hundreds, _mm512_slli_epi32(below_hundred, 16));
-    const __m512i tens = _mm512_mulhi_epu16(x, _mm512_set1_epi16(6554));
-    const __m512i ones = _mm512_sub_epi16(x, _mm512_mullo_epi16(tens, _mm512_set1_epi16(10)));
-    x = _mm512_or_si512(tens, _mm512_slli_epi16(ones, 8));
-    return _mm512_add_epi8(x, _mm512_set1_epi8('0'));
+    return _mm512_add_epi8(eight_digit_values(n), _mm512_set1_epi8('0'));
 }
 
 // split_fixed on eight values; `inside` has the bits of those in its range.
