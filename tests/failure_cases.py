@@ -931,6 +931,52 @@ INTERRUPTED = [
 ]
 
 
+def outcome_under_limit(program, run_dir, kib, points, records, failures):
+    """Converts the formula's spectrum in run_dir under an address-space limit
+    of kib KiB: "unloaded" where the loader could not start the program,
+    "succeeded" with the whole CSV the formula gives, "failed" where the run
+    failed cleanly (a no-memory report, no partial CSV); anything else is added
+    to failures."""
+    result = subprocess.run(**program.start(["sample.DSC"]), cwd=run_dir,
+                            capture_output=True, timeout=120,
+                            preexec_fn=limits({"address_limit": kib << 10}, "rlimit"))
+    # A limit below what the loader needs to map the program and its C
+    # library, or to set up the first thread's thread-local storage, says
+    # nothing of the converter: the program never ran.
+    if (result.returncode == 127 and not result.stdout and
+            (b"error while loading shared libraries" in result.stderr or
+             b"cannot allocate TLS data structures for initial thread" in result.stderr)):
+        return "unloaded"
+    csv_path = os.path.join(run_dir, "sample.csv")
+    csv = open(csv_path, "rb").read() if os.path.exists(csv_path) else None
+    if result.returncode == 0 and result.stderr.startswith(b"*** Conversion succeeded"):
+        if result.stderr != b"*** Conversion succeeded rows=%d ***\n" % records:
+            failures.append(f"{kib} KiB: standard error {result.stderr[:200]!r}")
+        if result.stdout:
+            failures.append(f"{kib} KiB: standard output {result.stdout[:200]!r}")
+        if csv is None:
+            failures.append(f"{kib} KiB: no sample.csv")
+        elif csv != b"".join(formula_lines(points, records)):
+            compare_lines(f"{kib} KiB: sample.csv", formula_lines(points, records), csv, failures)
+        return "succeeded"
+    # A run that ends before its CSV is opened leaves none.
+    clean = (re.fullmatch(rb"\.\.\. no memory \(\d+ bytes\)\n" + EXIT, result.stdout)
+             and result.stderr == FAILED and result.returncode == 0 and csv == b"")
+    clean = clean or (result.stdout == b"" and result.returncode == 1 and csv in (b"", None)
+                      and result.stderr == b"specrow: Error allocating memory\n")
+    if not clean:
+        failures.append(f"{kib} KiB: status {result.returncode}, "
+                        f"stdout {result.stdout[:200]!r}, stderr {result.stderr[:200]!r}")
+    return "failed"
+
+
+def lay_out_formula(run_dir, points, records):
+    for name, content in {"sample.DSC": formula_description(points, records),
+                          "sample.DTA": formula_data(points, records)}.items():
+        with open(os.path.join(run_dir, name), "wb") as f:
+            f.write(content)
+
+
 def sweep_address_limits(program, case, address_limit):
     """Converts the formula's spectrum under every address-space limit of the
     range: each run either succeeds with the whole CSV the formula gives or fails
@@ -938,51 +984,45 @@ def sweep_address_limits(program, case, address_limit):
     succeeds, every larger one does."""
     failures = []
     points, records = case["layout"]
-    files = {"sample.DSC": formula_description(points, records),
-             "sample.DTA": formula_data(points, records)}
-    expected = b"".join(formula_lines(points, records))
     succeeded_at = None
     with tempfile.TemporaryDirectory(prefix="specrow-failure-") as run_dir:
-        for name, content in files.items():
-            with open(os.path.join(run_dir, name), "wb") as f:
-                f.write(content)
+        lay_out_formula(run_dir, points, records)
         for kib in range(*case["kib"]):
-            limit = {"address_limit": kib << 10}
-            result = subprocess.run(**program.start(["sample.DSC"]), cwd=run_dir,
-                                    capture_output=True, timeout=120,
-                                    preexec_fn=limits(limit, "rlimit"))
-            # A limit below what the loader needs to map the program and its C
-            # library, or to set up the first thread's thread-local storage,
-            # says nothing of the converter: the program never ran.
-            if (result.returncode == 127 and not result.stdout and
-                    (b"error while loading shared libraries" in result.stderr or
-                     b"cannot allocate TLS data structures for initial thread" in result.stderr)):
-                if succeeded_at is not None:
-                    failures.append(f"cannot be loaded under {kib} KiB, succeeded under "
-                                    f"{succeeded_at} KiB")
-                continue
-            csv = open(os.path.join(run_dir, "sample.csv"), "rb").read()
-            if result.returncode == 0 and result.stderr.startswith(b"*** Conversion succeeded"):
-                if result.stderr != b"*** Conversion succeeded rows=%d ***\n" % records:
-                    failures.append(f"{kib} KiB: standard error {result.stderr[:200]!r}")
-                if result.stdout:
-                    failures.append(f"{kib} KiB: standard output {result.stdout[:200]!r}")
-                if csv != expected:
-                    compare_lines(f"{kib} KiB: sample.csv", formula_lines(points, records), csv,
-                                  failures)
+            outcome = outcome_under_limit(program, run_dir, kib, points, records, failures)
+            if outcome == "unloaded" and succeeded_at is not None:
+                failures.append(f"cannot be loaded under {kib} KiB, succeeded under "
+                                f"{succeeded_at} KiB")
+            elif outcome == "succeeded":
                 succeeded_at = succeeded_at or kib
-                continue
-            clean = (re.fullmatch(rb"\.\.\. no memory \(\d+ bytes\)\n" + EXIT, result.stdout)
-                     and result.stderr == FAILED and result.returncode == 0 and csv == b"")
-            clean = clean or (result.stdout == b"" and result.returncode == 1 and csv == b""
-                              and result.stderr == b"specrow: Error allocating memory\n")
-            if not clean:
-                failures.append(f"{kib} KiB: status {result.returncode}, "
-                                f"stdout {result.stdout[:200]!r}, stderr {result.stderr[:200]!r}")
-            elif succeeded_at is not None:
+            elif outcome == "failed" and succeeded_at is not None:
                 failures.append(f"fails under {kib} KiB, succeeded under {succeeded_at} KiB")
     if succeeded_at is None:
         failures.append("no limit of the range let the conversion succeed")
+    return failures
+
+
+def sweep_above_the_loader(program, case, address_limit):
+    """Finds the lowest address-space limit under which the loader starts the
+    program, then converts under every limit of the next 256 KiB in steps of
+    4 KiB: the C++ library's memory for throwing bad_alloc is taken there
+    before main, and a start without it must fail as cleanly as any other."""
+    failures = []
+    points, records = case["layout"]
+    with tempfile.TemporaryDirectory(prefix="specrow-failure-") as run_dir:
+        lay_out_formula(run_dir, points, records)
+        low, high = 1024, 65536
+        if outcome_under_limit(program, run_dir, high, points, records, failures) == "unloaded":
+            return [f"cannot be loaded under {high} KiB"]
+        while high - low > 4:
+            middle = (low + high) // 2
+            if outcome_under_limit(program, run_dir, middle, points, records, []) == "unloaded":
+                low = middle
+            else:
+                high = middle
+        for kib in range(high, high + 256, 4):
+            if os.path.exists(os.path.join(run_dir, "sample.csv")):
+                os.remove(os.path.join(run_dir, "sample.csv"))
+            outcome_under_limit(program, run_dir, kib, points, records, failures)
     return failures
 
 
@@ -995,6 +1035,8 @@ SWEEPS = [
     for name, layout, kib in [("few_points", (6, 30000), (5000, 20000, 500)),
                               ("in_batches", (4096, 300), (8000, 60000, 1000))]
 ]
+SWEEPS.append({"name": "address_limit_just_above_the_loader", "run": sweep_above_the_loader,
+               "layout": (6, 30000), "address_limit": 0, "rlimit_only": True})
 
 
 # A spectrum far above every size at which the reading or the formatting

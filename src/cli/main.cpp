@@ -2,6 +2,7 @@
 // NAME.spc) into NAME.csv. This file only ties the rooms together: the command
 // line, one spectrum's run and a run of several.
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
 #include <vector>
@@ -83,10 +84,28 @@ int run(const char* program, int argc, char** argv)
     return result.status;
 }
 
+// The C++ library sets aside, before main, the memory it throws bad_alloc
+// from when the heap is spent. Under an address limit just above what the
+// loader needs that allocation fails, and the first bad_alloc then finds no
+// room for itself and aborts the program in the middle of its CSV. A block of
+// that size that cannot be had now tells such a start: the run ends at once,
+// before it opens anything, as a run without memory.
+bool exceptions_have_room()
+{
+    constexpr std::size_t emergency_pool = 80 * 1024;
+    void* volatile block = std::malloc(emergency_pool);
+    std::free(block);
+    return block != nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (!exceptions_have_room()) {
+        std::fputs("specrow: Error allocating memory\n", stderr);
+        return 1;
+    }
     // Before anything else can start a thread.
     use_small_thread_stacks();
     catch_interrupts();
