@@ -211,6 +211,14 @@ constexpr std::size_t digest_piece_bytes = std::size_t{1} << 20;
 // pieces at most, while the pieces before are hashed.
 constexpr std::size_t read_ahead_pieces = 4;
 constexpr std::uint64_t read_ahead_min_bytes = std::uint64_t{8} << 20;
+// The pieces lie in whole large pages, given their memory on the caller's
+// thread before the digest's threads start: faulted in piece by piece on the
+// reading thread, 4 KiB at a time, while the conversion maps its buffers and
+// starts its workers, they kept that thread queued for the process's memory
+// map, 7 to 60 ms in all of 4096 x 4096 (the hashing waiting as long for the
+// pieces), where two large pages take 0.2 ms.
+constexpr std::size_t ring_bytes = read_ahead_pieces * digest_piece_bytes;
+constexpr std::size_t huge_page_bytes = std::size_t{1} << 21;
 
 // Reads up to `size` bytes from `at` on; the bytes read, short only at the
 // end of the file, or -1 with errno set.
@@ -293,7 +301,8 @@ struct read_ahead {
     std::FILE* file = nullptr;
     std::uint64_t from = 0;
     std::uint64_t to = 0;
-    std::unique_ptr<unsigned char[]> bytes;  // read_ahead_pieces pieces
+    std::unique_ptr<unsigned char[]> bytes;  // the ring, and room to align it
+    unsigned char* ring = nullptr;           // read_ahead_pieces pieces, in large pages
 
     std::mutex lock;
     std::condition_variable changed;
@@ -305,7 +314,7 @@ struct read_ahead {
 
     unsigned char* piece(std::size_t i)
     {
-        return bytes.get() + i % read_ahead_pieces * digest_piece_bytes;
+        return ring + i % read_ahead_pieces * digest_piece_bytes;
     }
 };
 
@@ -423,7 +432,7 @@ void background_digest::start(const digest_parts& parts)
         ahead_->file = parts.file;
         ahead_->to = parts.file_end;
         ahead_->from = std::min(parts.held_from + parts.held_size, parts.file_end);
-        ahead_->bytes.reset(new unsigned char[read_ahead_pieces * digest_piece_bytes]);
+        ahead_->bytes.reset(new unsigned char[ring_bytes + huge_page_bytes]);
     } catch (const std::bad_alloc&) {
         result_.error = ENOMEM;
         return;
@@ -432,9 +441,18 @@ void background_digest::start(const digest_parts& parts)
         result_.error = EIO;
         return;
     }
+    const bool reads_ahead = ahead_->to - ahead_->from >= read_ahead_min_bytes;
+    const auto at = reinterpret_cast<std::uintptr_t>(ahead_->bytes.get());
+    ahead_->ring = ahead_->bytes.get() + (huge_page_bytes - at % huge_page_bytes) % huge_page_bytes;
+    prefer_huge_pages(ahead_->ring, ring_bytes);
+    // Without the reader, only the first piece is read into.
+    const std::uint64_t file_bytes = parts.held_from + (ahead_->to - ahead_->from);
+    populate_pages(ahead_->ring, reads_ahead ? ring_bytes
+                                            : static_cast<std::size_t>(std::min<std::uint64_t>(
+                                                  digest_piece_bytes, file_bytes)));
     pending_ = true;
     try {
-        if (ahead_->to - ahead_->from >= read_ahead_min_bytes) {
+        if (reads_ahead) {
             reader_ = std::thread(read_pieces_ahead, std::ref(*ahead_));
             reading_ahead_ = true;
         }
