@@ -215,7 +215,7 @@ constexpr std::uint64_t read_ahead_min_bytes = std::uint64_t{8} << 20;
 // thread before the digest's threads start: faulted in piece by piece on the
 // reading thread, 4 KiB at a time, while the conversion maps its buffers and
 // starts its workers, they kept that thread queued for the process's memory
-// map, 7 to 60 ms in all of 4096 x 4096 (the hashing waiting as long for the
+// map, 7 to 63 ms in all of 4096 x 4096 (the hashing waiting as long for the
 // pieces), where two large pages take 0.2 ms.
 constexpr std::size_t ring_bytes = read_ahead_pieces * digest_piece_bytes;
 constexpr std::size_t huge_page_bytes = std::size_t{1} << 21;
