@@ -152,25 +152,6 @@ with open("sample.feed", "rb") as feed, open("sample.DTA", "wb", buffering=0) as
 """
 
 
-def run_fifo(program, case, address_limit):
-    """A two-dimensional set large enough to be converted in batches on every
-    CPU comes through a FIFO, which cannot be read at an offset: it is read
-    whole, and the CSV is the one a regular file gives."""
-    if program.windows:
-        return skip("needs a FIFO")
-    failures = []
-    points, records = case["layout"]
-    with tempfile.TemporaryDirectory(prefix="specrow-large-") as run_dir:
-        write_set(run_dir, points, records)
-        os.rename(os.path.join(run_dir, "sample.DTA"), os.path.join(run_dir, "sample.feed"))
-        os.mkfifo(os.path.join(run_dir, "sample.DTA"))
-        feeder = subprocess.Popen([sys.executable, "-c", FIFO_FEEDER], cwd=run_dir)
-        result = program.run(["sample.DSC"], cwd=run_dir, capture_output=True, timeout=120)
-        wait_for_feeder(feeder, failures)
-        check_converted(result, run_dir, points, records, failures)
-    return failures
-
-
 def check_sidecar_data(run_dir, data, failures):
     """The sidecar names the data file with the size and SHA-256 of `data`,
     the bytes the run read."""
@@ -182,24 +163,26 @@ def check_sidecar_data(run_dir, data, failures):
         failures.append("the sidecar's SHA-256 of the data is not that of the bytes read")
 
 
-def run_fifo_with_sidecar(program, case, address_limit):
-    """With --metadata, the data that come through the FIFO are hashed as they
-    are read: the sidecar gives their size and SHA-256, and the CSV is the
-    same."""
+def run_fifo(program, case, address_limit):
+    """A two-dimensional set large enough to be converted in batches on every
+    CPU comes through a FIFO, which cannot be read at an offset: it is read
+    whole, and the CSV is the one a regular file gives. With --metadata the
+    data are hashed as they are read: the sidecar gives their size and SHA-256."""
     if program.windows:
         return skip("needs a FIFO")
     failures = []
     points, records = case["layout"]
+    sidecar = case.get("metadata", False)
     with tempfile.TemporaryDirectory(prefix="specrow-large-") as run_dir:
         write_set(run_dir, points, records)
         os.rename(os.path.join(run_dir, "sample.DTA"), os.path.join(run_dir, "sample.feed"))
         os.mkfifo(os.path.join(run_dir, "sample.DTA"))
         feeder = subprocess.Popen([sys.executable, "-c", FIFO_FEEDER], cwd=run_dir)
-        result = program.run(["--metadata", "sample.DSC"], cwd=run_dir, capture_output=True,
-                             timeout=120)
+        result = program.run((["--metadata"] if sidecar else []) + ["sample.DSC"], cwd=run_dir,
+                             capture_output=True, timeout=120)
         wait_for_feeder(feeder, failures)
         check_converted(result, run_dir, points, records, failures)
-        if not failures:
+        if sidecar and not failures:
             with open(os.path.join(run_dir, "sample.feed"), "rb") as f:
                 check_sidecar_data(run_dir, f.read(), failures)
     return failures
@@ -306,7 +289,7 @@ CASES = [
     # 8 MB, rows of 1000 records: batches on every CPU from data held whole.
     {"name": "two_dimensional_from_fifo", "run": run_fifo, "layout": (1000, 1000)},
     # 8 MB through a FIFO, hashed as read for the sidecar.
-    {"name": "two_dimensional_from_fifo_with_sidecar", "run": run_fifo_with_sidecar,
+    {"name": "two_dimensional_from_fifo_with_sidecar", "run": run_fifo, "metadata": True,
      "layout": (1000, 1000)},
     # 64 MiB: four blocks, hashed in the file's order while the rows are written.
     {"name": "data_grows_while_hashed", "run": run_growing_with_sidecar, "layout": (2048, 4096)},
