@@ -284,11 +284,10 @@ bool prepare_rows(const spectrum_values& input, const epr_parameters& params, bo
     }
 
     // Past the records a pair declares, its data file is not read.
-    const std::size_t record_bytes =
-        rows.points * rows.stored.values_per_point * rows.stored.value_bytes;
+    const std::size_t one_record = record_bytes(rows);
     const std::size_t declared =
-        params.records > 0 && static_cast<std::size_t>(params.records) <= SIZE_MAX / record_bytes
-            ? static_cast<std::size_t>(params.records) * record_bytes
+        params.records > 0 && static_cast<std::size_t>(params.records) <= SIZE_MAX / one_record
+            ? static_cast<std::size_t>(params.records) * one_record
             : SIZE_MAX;
     // A regular file is read as its lines need it; any other stream whole.
     file_bytes& bytes = prepared.data_bytes;
@@ -381,9 +380,7 @@ long long convert(const spectrum_values& input, const epr_parameters& params, st
             data_digest.start(held_parts(nullptr, {}, prepared.data_bytes));
         } else if (held_in_one_block(rows, plan)) {
             // What the rows would hold in their one block, read once, in order.
-            const std::size_t record_bytes =
-                rows.points * rows.stored.values_per_point * rows.stored.value_bytes;
-            const std::size_t size = rows.records * record_bytes;
+            const std::size_t size = rows.records * record_bytes(rows);
             file_bytes& bytes = prepared.data_bytes;
             switch (read_region(data_file, rows.file_offset, size, cpus, bytes)) {
             case read_result::no_memory:
@@ -439,10 +436,8 @@ void start_data_digest(const spectrum_values& values, const epr_parameters& para
                        const batch_plan& plan, input_digests& digests)
 {
     const byte_source& data = values.data;
-    std::uint64_t position = 0;
-    const std::uint64_t rest =
-        data.file != nullptr ? regular_file_rest(data.file, position) : 0;
-    if (rest == 0)
+    const file_extent extent = data.file != nullptr ? extent_of(data.file) : file_extent{};
+    if (extent.end == 0)
         return;
     // The layout as convert finds it: the values it reports are no concern here.
     std::string unreported;
@@ -450,15 +445,14 @@ void start_data_digest(const spectrum_values& values, const epr_parameters& para
     std::optional<spectrum_rows> rows = check_layout(params, false, false, unused, unreported);
     if (!rows)
         return;
-    const std::uint64_t end = position + rest;
-    const std::uint64_t start = data.from_position ? position : data.start;
-    const std::size_t record_bytes =
-        rows->points * rows->stored.values_per_point * rows->stored.value_bytes;
+    const std::uint64_t end = extent.end;
+    const std::uint64_t start = data.from_position ? extent.start : data.start;
+    const std::size_t one_record = record_bytes(*rows);
     std::uint64_t size = end > start ? end - start : 0;
     if (params.records > 0)
         size = std::min<std::uint64_t>(size, std::uint64_t{static_cast<unsigned>(params.records)} *
-                                                 record_bytes);
-    rows->records = static_cast<std::size_t>(size / record_bytes);
+                                                 one_record);
+    rows->records = static_cast<std::size_t>(size / one_record);
     if (rows->records == 0 || held_in_one_block(*rows, plan))
         return;
     digests.data_end = end;

@@ -124,7 +124,7 @@ void gather_any_parts(const spectrum_rows& rows, const data_block& block, std::s
 data_block whole_data(const spectrum_rows& rows)
 {
     return {.bytes = rows.data,
-            .record_bytes = rows.points * rows.stored.values_per_point * rows.stored.value_bytes};
+            .record_bytes = record_bytes(rows)};
 }
 
 bool format_rows(const spectrum_rows& rows, const data_block& block, std::size_t first,

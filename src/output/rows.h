@@ -40,6 +40,12 @@ struct spectrum_rows {
     bool exact = false;
 };
 
+// The bytes one record of `rows` takes in its data.
+inline std::size_t record_bytes(const spectrum_rows& rows)
+{
+    return rows.points * rows.stored.values_per_point * rows.stored.value_bytes;
+}
+
 // The abscissa of point k as stored: value k of `rows.axis`, else xmin + k *
 // step. The g-value is computed from it.
 inline double stored_abscissa(const spectrum_rows& rows, std::size_t k)
