@@ -7,6 +7,7 @@
 
 #include "output/exact_format.h"
 #include "output/exact_format/kernels.h"
+#include "output/processor_features.h"
 #include "output/shortest_powers.h"
 
 bool exact_path_supported(exact_path path)
@@ -15,14 +16,11 @@ bool exact_path_supported(exact_path path)
     case exact_path::portable:
         return true;
 #ifdef SPECROW_X86_PATHS
-    case exact_path::avx2: {
-        static const bool supported = __builtin_cpu_supports("avx2");
-        return supported;
-    }
+    case exact_path::avx2:
+        return has_avx2();
     case exact_path::avx512: {
-        static const bool supported = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                                      __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx512ifma") &&
-                                      __builtin_cpu_supports("avx512vbmi");
+        static const bool supported =
+            has_avx512() && __builtin_cpu_supports("avx512ifma") && __builtin_cpu_supports("avx512vbmi");
         return supported;
     }
 #endif

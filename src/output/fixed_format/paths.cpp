@@ -7,27 +7,15 @@
 
 #include "output/fixed_format.h"
 #include "output/fixed_format/kernels.h"
+#include "output/processor_features.h"
 
 namespace {
 
 #ifdef SPECROW_X86_PATHS
 
-bool avx2_supported()
-{
-    static const bool supported = __builtin_cpu_supports("avx2");
-    return supported;
-}
-
-bool avx512_supported()
-{
-    static const bool supported = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                                  __builtin_cpu_supports("avx512cd");
-    return supported;
-}
-
 bool avx512_vbmi2_supported()
 {
-    static const bool supported = avx512_supported() && __builtin_cpu_supports("avx512vbmi2");
+    static const bool supported = has_avx512() && __builtin_cpu_supports("avx512vbmi2");
     return supported;
 }
 
@@ -58,9 +46,9 @@ bool fixed_path_supported(fixed_path path)
         return true;
 #ifdef SPECROW_X86_PATHS
     case fixed_path::avx2:
-        return avx2_supported();
+        return has_avx2();
     case fixed_path::avx512:
-        return avx512_supported();
+        return has_avx512();
     case fixed_path::avx512_vbmi2:
         return avx512_vbmi2_supported();
 #endif
